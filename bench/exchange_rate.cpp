@@ -1,0 +1,47 @@
+// Connection tests per second over a pseudo-terminal against the unpaced simulated module: what the host's
+// packet layer and serial driver add to each exchange.
+#include <chrono>
+#include <cstdio>
+
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "sim/SimModule.h"
+#include "sim/SimSerialEndpoint.h"
+#include "transport/Serial.h"
+
+namespace {
+
+bool ConnectionTest() {
+    MakeCommandPacket(CMD_TEST_CONNECTION, 0, 1);
+    return SendCommandPacket(CMD_TEST_CONNECTION, 0, 1) && PacketResult() == 0;
+}
+
+}  // namespace
+
+int main() {
+    SimModule module;
+    SimSerialEndpoint endpoint(module);
+    if (endpoint.Start() != 0 || g_serialPort.Open(endpoint.DevicePath().c_str(), 2048, 2048, true) != 0 ||
+        g_serialPort.Setup(module.BaudRate(), 8, SerialParityNone, SerialStopOne) != 0) {
+        std::fprintf(stderr, "exchange_rate: cannot reach the simulated module\n");
+        return 1;
+    }
+    for (int i = 0; i < 200; ++i) {
+        ConnectionTest();
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(3);
+    long exchanges = 0;
+    while (Clock::now() < end) {
+        if (!ConnectionTest()) {
+            std::fprintf(stderr, "exchange_rate: connection test %ld failed\n", exchanges);
+            return 1;
+        }
+        ++exchanges;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("exchange_rate: %.0f per_s\n", exchanges / seconds);
+    g_serialPort.Close();
+    return 0;
+}

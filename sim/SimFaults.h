@@ -1,0 +1,69 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "sim/SimFraming.h"
+
+// Line faults of the simulated module, switched on and off by a test while the module serves. Packet
+// numbers count the module's outgoing packets from the moment the fault is set: 1 is the next packet it
+// sends. One-shot faults (drop, corrupt, hang-up after k) hit one packet only; the module goes on working
+// after them, so the next command on the same connection succeeds. All methods are thread-safe.
+class SimFaults {
+public:
+    // Leaves out one byte (at the offset, or the packet's last byte if the offset is past its end) of
+    // outgoing packet k.
+    void DropByte(uint32_t packet, size_t offset = 10);
+    // Inverts one byte of outgoing packet k; by default the checksum's high byte.
+    void CorruptByte(uint32_t packet, size_t offset = SIZE_MAX);
+    // Holds every command's answers back by this long; 0 ends the delay.
+    void SetDelay(uint32_t milliseconds);
+    // Addresses outgoing packets to another host ID (checksum kept right): the next count packets, or
+    // all of them from now on with count -1; 0 ends it.
+    void AddressAnswersTo(uint8_t hostId, int count = -1);
+    // Sends, before each of the next count packets (-1: all), a copy addressed to another host ID, as a
+    // second host on the line would see it answered.
+    void PrecedeAnswersWithForeign(uint8_t hostId, int count = -1);
+    // Sends k more packets, then freezes: the rest of that command's answers is discarded, and packets
+    // from the host are neither taken in nor answered until ClearFaults. k = 0 freezes at once.
+    void StallAfter(uint32_t packets);
+    // Takes in and answers nothing while set.
+    void SetSilent(bool silent);
+    // Closes the line after k more packets; k = 0 at once.
+    void HangUpAfter(uint32_t packets);
+    // Ends every fault.
+    void ClearFaults();
+
+    // For the transport: true while the module is silent or stalled.
+    bool IsFrozen() const;
+    uint32_t DelayMs() const;
+    // True when a hang-up is due now (HangUpAfter(0)).
+    bool HangUpDue() const;
+
+    // The decision for one outgoing packet: whether to send it (after the faults changed it), a copy for
+    // another host to send first, and whether to hang up after it.
+    struct Outgoing {
+        bool send = true;
+        bool hangUpAfter = false;
+        SimPacket foreign;
+    };
+    Outgoing Next(SimPacket& packet);
+
+private:
+    mutable std::mutex m_mutex;
+    uint64_t m_sent = 0;
+    uint64_t m_dropAt = 0;
+    size_t m_dropOffset = 0;
+    uint64_t m_corruptAt = 0;
+    size_t m_corruptOffset = 0;
+    uint32_t m_delayMs = 0;
+    int m_addressCount = 0;
+    uint8_t m_addressTo = 0;
+    int m_foreignCount = 0;
+    uint8_t m_foreignTo = 0;
+    uint64_t m_stallAt = 0;
+    bool m_stalled = false;
+    bool m_silent = false;
+    uint64_t m_hangUpAt = 0;
+    bool m_hangUpNow = false;
+};

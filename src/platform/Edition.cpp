@@ -1,0 +1,3 @@
+#include "platform/Edition.h"
+
+Edition g_edition = Edition::Whorlix;

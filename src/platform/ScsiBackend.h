@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One SCSI device that takes 6-byte command blocks: the module's drive on the USB path. The Linux
+// implementation sends SG_IO requests to the drive's SCSI generic node; the simulated module provides
+// another.
+enum class ScsiDirection { In, Out };
+
+struct ScsiOutcome {
+    bool completed = false;    // the request reached the device and ended
+    uint8_t status = 0xFF;     // SCSI status; 0 is GOOD
+    uint32_t transferred = 0;  // bytes moved (data-in requests)
+};
+
+class ScsiBackend {
+public:
+    virtual ~ScsiBackend() = default;
+    virtual ScsiOutcome Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer,
+                              uint32_t count, uint32_t timeoutSeconds) = 0;
+};
+
+// An open drive; null means none (the old invalid handle).
+using UsbHandle = std::unique_ptr<ScsiBackend>;
+
+// Where USB discovery looks for drives: the removable disks and CD-ROM drives in the platform's order,
+// each of which can be opened for vendor commands.
+class ScsiDriveSource {
+public:
+    virtual ~ScsiDriveSource() = default;
+    // Names of the candidate drives, in the order discovery tries them.
+    virtual std::vector<std::string> ListDrives() = 0;
+    // Opens a drive for vendor commands without waiting on a busy one; null when it cannot be opened.
+    virtual UsbHandle OpenDrive(const std::string& name) = 0;
+};
+
+// The source discovery uses: the system's drives unless a test or the built-in simulator installed another.
+// Returns the source it replaces; null restores the system's.
+ScsiDriveSource* SetScsiDriveSource(ScsiDriveSource* source);
+ScsiDriveSource& CurrentScsiDriveSource();

@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/ScsiBackend.h"
+#include "platform/Window.h"
+
+// Progress of the serial bulk transfers: wParam the percentage done, lParam the kind.
+constexpr uint32_t WM_TRANSFER_PROGRESS = WM_USER + 12;
+constexpr int PROGRESS_DOWN_IMAGE = 0;
+constexpr int PROGRESS_UP_IMAGE = 1;
+constexpr int PROGRESS_FIRMWARE = 2;
+
+constexpr int COMM_MODE_SERIAL = 0;
+constexpr int COMM_MODE_USB = 1;
+
+// OpenConnection results.
+constexpr int OPEN_OK = 0;
+constexpr int OPEN_SERIAL_FAILED = 2;
+constexpr int OPEN_USB_NOT_FOUND = 3;
+
+// Bulk chunk sizes on the serial line.
+constexpr int FIRMWARE_CHUNK_SIZE = 512;
+constexpr int IMAGE_CHUNK_SIZE = 496;
+
+// Pauses that pace the module.
+constexpr uint32_t DATA_PHASE_PAUSE_MS = 10;
+constexpr uint32_t CHUNK_PAUSE_MS = 6;
+
+// Line rates by the index of the baud list (and by the baud-rate parameter minus 1).
+constexpr int BAUD_RATE_COUNT = 8;
+extern const uint32_t BaudRateTable[BAUD_RATE_COUNT];
+
+// The fingerprint capacity: the highest user ID the tool accepts and the top of every ID range it sends.
+extern int g_nFpCount;
+
+// The link to one module. Every method exchanges one command over the chosen transport and returns 0, the
+// module's nonzero result code, or COMM_FAILED when the exchange itself failed. Outputs are written only
+// on success unless a method says otherwise.
+class CCommunication {
+public:
+    CCommunication();
+    virtual ~CCommunication();
+    CCommunication(const CCommunication&) = delete;
+    CCommunication& operator=(const CCommunication&) = delete;
+
+    // Connection management. OpenConnection shows its own failure message and returns OPEN_OK,
+    // OPEN_SERIAL_FAILED or OPEN_USB_NOT_FOUND.
+    int OpenConnection(int nMode, const std::string& strPortName, int nBaudIndex, uint8_t bySrcId,
+                       uint8_t byDstId);
+    void CloseConnection();
+    void SetProgressWindow(HWND hwnd) { m_hwndProgress = hwnd; }
+    // 1 when g_serialPort is open and configured, else 0; shows nothing.
+    int OpenSerialPort(const std::string& strPortName, int nBaudIndex);
+
+    int TestConnection();
+    int SetParam(uint8_t byType, uint32_t dwValue);
+    int GetParam(uint8_t byType, uint32_t* pdwValue);
+    // Copies the module's information text into pBuffer, cut to nCapacity − 1 bytes and always ended
+    // with a zero byte.
+    int GetDeviceInfo(char* pBuffer, int nCapacity);
+    int SetModuleSN(const uint8_t* pbySN);
+    int GetModuleSN(uint8_t* pbySN);
+    int EnterStandby();
+    int UpgradeFirmware(const uint8_t* pbyData, uint32_t dwLength);
+    int CaptureImage();
+    int IsPressFinger(uint8_t* pbyPressed);
+    // Receives the image the module announces; an image larger than nCapacity bytes is refused with
+    // COMM_FAILED before any pixel arrives.
+    int UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, int* pnWidth, int* pnHeight);
+    int DownImage(const uint8_t* pbyImage, int nWidth, int nHeight);
+    int SwitchSensor(int nValue);
+    int AdjustSensor();
+    // On result 24 *pnDupId receives the ID that already holds the finger.
+    int StoreTemplate(int nId, int nRamBuffer, int* pnDupId);
+    int LoadTemplate(int nId, int nRamBuffer);
+    int UpTemplate(int nRamBuffer, uint8_t* pbyTemplate);
+    int DownTemplate(int nRamBuffer, const uint8_t* pbyTemplate);
+    int DeleteId(int nFirstId, int nLastId);
+    int GetEmptyId(int nFirstId, int nLastId, int* pnEmptyId);
+    int GetStatus(int nId, int* pnStatus);
+    int GetBrokenId(int nFirstId, int nLastId, int* pnCount, int* pnFirstId);
+    int GetUserCount(int nFirstId, int nLastId, int* pnCount);
+    // Fills at most nCapacity IDs, ascending, never above g_nFpCount.
+    int GetEnrolledIdList(int* pnCount, int* pnIds, int nCapacity);
+    int Generate(int nRamBuffer);
+    int Merge(int nRamBuffer, int nCount);
+    int Match(int nRamBuffer1, int nRamBuffer2, uint8_t* pbyValue);
+    int Identify(int nRamBuffer, int nFirstId, int nLastId, int* pnId, int* pnLearn);
+    // Writes the learn result whenever the exchange succeeded, whatever the result code.
+    int Verify(int nId, int nRamBuffer, int* pnLearn);
+
+    // The earlier edition's commands.
+    int EnterIapMode();
+    int SetIdNote(int nId, const uint8_t* pbyNote);
+    int GetIdNote(int nId, uint8_t* pbyNote);
+
+    int m_nMode = COMM_MODE_SERIAL;
+    uint8_t m_bySrcId = 0;
+    uint8_t m_byDstId = 0;
+    HWND m_hwndProgress = nullptr;
+    UsbHandle m_hUsbDevice;
+
+private:
+    // Frames and exchanges a command; the module's result code or COMM_FAILED.
+    int Command(uint16_t wCmd, const uint8_t* pbyPayload = nullptr, uint16_t wLength = 0);
+    // Frames a command and exchanges it; true when a response was accepted. It is then in g_packetBuffer.
+    bool RunCommand(uint16_t wCmd, const uint8_t* pbyPayload = nullptr, uint16_t wLength = 0);
+    // Receives the response data packet of a command; its result code or COMM_FAILED.
+    int ReceiveData(uint16_t wCmd);
+    // Frames a command data packet, sends it and receives the answer; its result code or COMM_FAILED.
+    int SendData(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength);
+    // Pattern M: the command, then its data packet; copies nSize data bytes out.
+    int CommandWithData(uint16_t wCmd, const uint8_t* pbyPayload, uint16_t wLength, uint8_t* pbyOut,
+                        int nSize);
+    // Pattern H: announces the data packet, pauses, then sends it.
+    int CommandThenData(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength);
+    void Progress(uint64_t done, uint64_t total, int nKind);
+
+    int UpgradeFirmwareSerial(const uint8_t* pbyData, uint32_t dwLength);
+    int UpImageSerial(uint8_t* pbyImage, int nTotal);
+    int DownImageSerial(const uint8_t* pbyImage, int nTotal);
+};

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The text shown to the user for a module result code or COMM_FAILED. The low 8 bits pick the text;
+// codes without a text of their own read "Fail, error code=<the whole code>".
+std::string GetResultText(int32_t nResult);
