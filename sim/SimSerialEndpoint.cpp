@@ -252,7 +252,8 @@ bool SimSerialEndpoint::Write(const uint8_t* bytes, size_t size, uint32_t baudRa
     // A write that follows closely on the last one continues its wire clock, so that the oversleep at the
     // end of one packet does not add to the next.
     const Clock::time_point now = Clock::now();
-    const Clock::time_point start = now <= m_outClock + kWireGap ? m_outClock : now;
+    // An answer never starts on the wire before the packet it answers has finished arriving.
+    const Clock::time_point start = std::max(now <= m_outClock + kWireGap ? m_outClock : now, m_inClock);
     if (m_options.pace) {
         m_outClock = start + byteTime * static_cast<long>(size);
     }

@@ -14,6 +14,11 @@ namespace {
 // Offset of the pixels in the module's image data packets; the two bytes before them are not used.
 constexpr int IMAGE_DATA_OFFSET = 12;
 
+// After an upload broke off, how long the line must stay quiet before the next command, and the longest
+// the rest of the stream is waited out.
+constexpr uint32_t STREAM_QUIET_MS = 100;
+constexpr uint32_t STREAM_DRAIN_LIMIT_MS = 10000;
+
 }  // namespace
 
 int CCommunication::UpgradeFirmware(const uint8_t* pbyData, uint32_t dwLength) {
@@ -61,6 +66,9 @@ int CCommunication::UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, in
     const int height = GetU16(g_packetBuffer + PKT_VALUE + 2);
     const int64_t total = int64_t{width} * height;
     if (total > nCapacity) {
+        if (m_nMode == COMM_MODE_SERIAL) {
+            DiscardIncoming(STREAM_QUIET_MS, STREAM_DRAIN_LIMIT_MS);
+        }
         return COMM_FAILED;
     }
     if (m_nMode != COMM_MODE_SERIAL) {
@@ -70,6 +78,8 @@ int CCommunication::UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, in
     } else {
         const int chunks = UpImageSerial(pbyImage, static_cast<int>(total));
         if (chunks != 0) {
+            // The module goes on sending the image unasked; its rest must not meet the next command.
+            DiscardIncoming(STREAM_QUIET_MS, STREAM_DRAIN_LIMIT_MS);
             return chunks;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "platform/Edition.h"
 #include "platform/MessageBox.h"
+#include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "transport/Serial.h"
@@ -161,4 +162,15 @@ bool SendDataPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
         return false;
     }
     return ReceiveDataPacket(wCmd);
+}
+
+void DiscardIncoming(uint32_t quietMs, uint32_t limitMs) {
+    const uint32_t start = GetTickCount();
+    uint8_t scratch[4096];
+    while (GetTickCount() - start < limitMs) {
+        uint32_t count = 0;
+        if (g_serialPort.Read(scratch, sizeof(scratch), &count, nullptr, quietMs) != ERROR_SUCCESS) {
+            return;
+        }
+    }
 }

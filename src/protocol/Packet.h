@@ -42,6 +42,10 @@ bool ReceiveResponsePacket(uint16_t wCmd, uint8_t byHostId);
 bool SendDataPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId);
 bool ReceiveDataPacket(uint16_t wCmd);
 
+// Reads and drops what the module still sends, until the line has been quiet for quietMs or limitMs have
+// passed: after a stream of packets broke off, the rest of it must not be taken for the next answer.
+void DiscardIncoming(uint32_t quietMs, uint32_t limitMs);
+
 // Result code of the packet in g_packetBuffer.
 inline int32_t PacketResult() {
     return g_packetBuffer[PKT_RESULT] | (g_packetBuffer[PKT_RESULT + 1] << 8);

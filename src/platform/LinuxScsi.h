@@ -1,0 +1,50 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/ScsiBackend.h"
+
+// The module's drive on Linux: SG_IO requests on the drive's SCSI generic node (/dev/sgN), which needs only
+// the node's file permissions, where vendor commands on the block device would need CAP_SYS_RAWIO.
+class LinuxScsiBackend : public ScsiBackend {
+public:
+    // Takes ownership of an open descriptor.
+    explicit LinuxScsiBackend(int fd) : m_fd(fd) {}
+    ~LinuxScsiBackend() override;
+    LinuxScsiBackend(const LinuxScsiBackend&) = delete;
+    LinuxScsiBackend& operator=(const LinuxScsiBackend&) = delete;
+
+    // A request that the kernel refuses, that times out or that the transport aborts has not completed.
+    // Once the drive is gone (ENODEV or ENXIO), every later request fails at once.
+    ScsiOutcome Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer, uint32_t count,
+                      uint32_t timeoutSeconds) override;
+
+private:
+    int m_fd;
+    bool m_gone = false;
+};
+
+// Opens a SCSI generic node for requests, without waiting on a busy drive; null when it cannot be opened.
+UsbHandle OpenScsiGenericNode(const std::string& path);
+
+// The drives of /sys/block that can hold the module: removable disks (removable = 1) and CD-ROM drives
+// (sr*), in name order. Both roots are parameters so that tests can build their own trees.
+class SysfsScsiDriveSource : public ScsiDriveSource {
+public:
+    explicit SysfsScsiDriveSource(std::string sysRoot = "/sys", std::string devRoot = "/dev");
+
+    std::vector<std::string> ListDrives() override;
+    // Opens <devRoot>/<sgN>, the SCSI generic node of the block device; null when it has none or the node
+    // cannot be opened.
+    UsbHandle OpenDrive(const std::string& name) override;
+
+    // The name of the block device's SCSI generic node ("sg2"), empty when it has none.
+    std::string GenericNodeOf(const std::string& name) const;
+
+    const std::string& SysRoot() const { return m_sysRoot; }
+    const std::string& DevRoot() const { return m_devRoot; }
+
+private:
+    std::string m_sysRoot;
+    std::string m_devRoot;
+};

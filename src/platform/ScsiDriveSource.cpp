@@ -1,0 +1,23 @@
+#include <atomic>
+
+#include "platform/LinuxScsi.h"
+#include "platform/ScsiBackend.h"
+
+namespace {
+
+std::atomic<ScsiDriveSource*> g_installedSource{nullptr};
+
+}  // namespace
+
+ScsiDriveSource* SetScsiDriveSource(ScsiDriveSource* source) {
+    return g_installedSource.exchange(source);
+}
+
+ScsiDriveSource& CurrentScsiDriveSource() {
+    if (ScsiDriveSource* installed = g_installedSource.load()) {
+        return *installed;
+    }
+    // Never destroyed, like the other process-wide objects that may still be used while the program exits.
+    static auto* system = new SysfsScsiDriveSource("/sys", "/dev");
+    return *system;
+}

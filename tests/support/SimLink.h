@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/Window.h"
+#include "protocol/Communication.h"
+#include "sim/SimModule.h"
+#include "sim/SimSerialEndpoint.h"
+
+// Records the transfer progress a device link reports.
+class ProgressRecorder : public IWindowTarget {
+public:
+    struct Step {
+        int percent;
+        int kind;
+    };
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_TRANSFER_PROGRESS) {
+            steps.push_back({static_cast<int>(wParam), static_cast<int>(lParam)});
+        }
+        return 0;
+    }
+    std::vector<int> Percents() const {
+        std::vector<int> percents;
+        for (const Step& step : steps) {
+            percents.push_back(step.percent);
+        }
+        return percents;
+    }
+    std::vector<Step> steps;
+};
+
+// A device link connected over a real pseudo-terminal to the simulated module, at 115200 baud.
+struct SimSerialLink {
+    SimSerialLink() {
+        if (endpoint.Start() == 0 && link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(), 4, 0,
+                                                         module.DeviceId()) == OPEN_OK) {
+            link.SetProgressWindow(&progress);
+            connected = true;
+        }
+    }
+    ~SimSerialLink() { link.CloseConnection(); }
+
+    SimModule module;
+    SimSerialEndpoint endpoint{module};
+    CCommunication link;
+    ProgressRecorder progress;
+    bool connected = false;
+};

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "platform/Edition.h"
+#include "protocol/Bytes.h"
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "sim/SimModule.h"
+#include "sim/SimScsiBackend.h"
+#include "support/ModuleBytes.h"
+#include "transport/UsbTransport.h"
+
+namespace {
+
+constexpr uint8_t HOST = 0;
+constexpr uint8_t MODULE = 1;
+
+// Records the packet notifications with the packet's size at that moment.
+class NotifyRecorder : public IWindowTarget {
+public:
+    struct Note {
+        uint32_t message;
+        int32_t length;
+        bool operator==(const Note&) const = default;
+    };
+    intptr_t WindowProc(uint32_t message, uintptr_t, intptr_t) override {
+        notes.push_back({message, g_packetLength});
+        return 0;
+    }
+    std::vector<Note> notes;
+};
+
+std::vector<uint8_t> WithByte(std::vector<uint8_t> bytes, size_t offset, uint8_t value) {
+    bytes[offset] = value;
+    return bytes;
+}
+
+std::vector<uint8_t> SubCodes(const std::vector<SimScsiRequest>& requests) {
+    std::vector<uint8_t> codes;
+    for (const SimScsiRequest& request : requests) {
+        codes.push_back(request.SubCode());
+    }
+    return codes;
+}
+
+class UsbPackets : public testing::Test {
+protected:
+    void SetUp() override { g_hwndNotify = &m_recorder; }
+    void TearDown() override {
+        g_hwndNotify = nullptr;
+        g_edition = Edition::Whorlix;
+    }
+
+    bool Command(uint16_t command, std::vector<uint8_t> payload = {}) {
+        MakeCommandPacket(command, HOST, MODULE, payload.data(), static_cast<uint16_t>(payload.size()));
+        return UsbSendCommandPacket(&m_drive, command);
+    }
+    std::vector<uint8_t> SubCodes() const { return ::SubCodes(m_drive.Requests()); }
+
+    SimModule m_module;
+    SimScsiBackend m_drive{m_module};
+    NotifyRecorder m_recorder;
+};
+
+constexpr uint8_t SEND = USB_SEND_COMMAND;
+constexpr uint8_t POLL = USB_RECEIVE_RESPONSE;
+constexpr uint8_t HEAD = USB_RECEIVE_DATA_HEAD;
+constexpr uint8_t BODY = USB_READ_DATA_BODY;
+
+TEST_F(UsbPackets, ResponseAfterTwoFillerPollsIsAcceptedOnTheThird) {
+    m_drive.SetFillerPolls(2);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Command(CMD_GET_USER_COUNT, {1, 0, 0xB8, 0x0B}));  // IDs 1 to 3000
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{SEND, POLL, POLL, POLL}));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(3 * USB_POLL_INTERVAL_MS))
+        << "each poll is followed by a sleep";
+    EXPECT_EQ(g_packetLength, 26);
+    EXPECT_EQ(GetU16(g_packetBuffer), PREFIX_RESPONSE);
+    EXPECT_EQ(PacketResult(), 0);
+    EXPECT_EQ(m_recorder.notes,
+              (std::vector<NotifyRecorder::Note>{{WM_PACKET_SENT, 26}, {WM_PACKET_RECEIVED, 26}}));
+    EXPECT_EQ(m_module.ReceivedCommands(), (std::vector<uint16_t>{CMD_GET_USER_COUNT}));
+}
+
+TEST_F(UsbPackets, PollLimitsPerCommandAndEdition) {
+    const struct {
+        Edition edition;
+        uint16_t command;
+        uint32_t limit;
+    } cases[] = {
+        {Edition::Whorlix, CMD_TEST_CONNECTION, 150}, {Edition::Whorlix, CMD_ADJUST_SENSOR, 65535},
+        {Edition::Whorlix, CMD_VERIFY, 150},          {Edition::Loopwell, CMD_TEST_CONNECTION, 100},
+        {Edition::Loopwell, CMD_ADJUST_SENSOR, 100},  {Edition::Loopwell, CMD_VERIFY, 100},
+    };
+    for (const auto& c : cases) {
+        g_edition = c.edition;
+        EXPECT_EQ(UsbPollLimit(c.command), c.limit) << c.command;
+    }
+}
+
+// Takes about 151 x 40 ms.
+TEST_F(UsbPackets, ReceiveGivesUpAfterThe151stPollWithoutExaminingIt) {
+    m_drive.SetFillerPolls(150);  // the answer would come with the 151st poll
+    EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
+    const std::vector<uint8_t> codes = SubCodes();
+    ASSERT_EQ(codes.size(), 152u);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), POLL), 151);
+    EXPECT_EQ(m_recorder.notes, (std::vector<NotifyRecorder::Note>{{WM_PACKET_SENT, 26}}));
+}
+
+TEST_F(UsbPackets, ResponseWithABadChecksumFailsWithoutFurtherPolls) {
+    m_drive.SetFillerPolls(1);
+    m_drive.SetCorruptChecksums(true);
+    EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
+    EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{SEND, POLL, POLL}));
+    EXPECT_EQ(m_recorder.notes.back(), (NotifyRecorder::Note{WM_PACKET_RECEIVED, 26}));
+}
+
+TEST_F(UsbPackets, ResponsesAreCheckedButNotFilteredByDeviceId) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> answer;
+        bool accepted;
+    } cases[] = {
+        {"addressed to another host", ResponseBytes(CMD_GET_USER_COUNT, MODULE, 7, 0, {3, 0}), true},
+        {"from another module", ResponseBytes(CMD_GET_USER_COUNT, 9, HOST, 0, {3, 0}), true},
+        {"answering another command", ResponseBytes(CMD_GET_EMPTY_ID, MODULE, HOST, 0, {3, 0}), false},
+        {"with a damaged prefix",
+         WithByte(ResponseBytes(CMD_GET_USER_COUNT, MODULE, HOST, 0, {3, 0}), 0, 0x56), false},
+    };
+    for (const auto& c : cases) {
+        m_drive.ReplaceNextAnswers({c.answer});
+        EXPECT_EQ(Command(CMD_GET_USER_COUNT), c.accepted) << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(std::vector<uint8_t>(g_packetBuffer, g_packetBuffer + 26), c.answer) << c.what;
+        }
+    }
+}
+
+TEST_F(UsbPackets, DataPacketIsReadAsHeadThenBody) {
+    const std::vector<uint8_t> values(496, 0x3C);
+    const std::vector<uint8_t> packet = ResponseDataBytes(CMD_UP_TEMPLATE, MODULE, 5, 0, values);
+    ASSERT_EQ(packet.size(), 508u);
+    m_drive.QueueAnswer(packet);
+
+    ASSERT_TRUE(UsbReceiveDataPacket(&m_drive, CMD_UP_TEMPLATE));
+    const std::vector<SimScsiRequest> requests = m_drive.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].SubCode(), HEAD);
+    EXPECT_EQ(requests[0].count, 8u);
+    EXPECT_EQ(requests[1].SubCode(), BODY);
+    EXPECT_EQ(requests[1].count, 500u);
+    EXPECT_EQ(g_packetLength, 508);
+    EXPECT_EQ(std::vector<uint8_t>(g_packetBuffer, g_packetBuffer + 508), packet);
+    EXPECT_EQ(m_recorder.notes, (std::vector<NotifyRecorder::Note>{{WM_PACKET_RECEIVED, 508}}));
+}
+
+TEST_F(UsbPackets, DataHeadIsPolledPastFiller) {
+    m_drive.SetFillerPolls(2);
+    m_drive.QueueAnswer(ResponseDataBytes(CMD_GET_MODULE_SN, MODULE, HOST, 0, std::vector<uint8_t>(16, 'S')));
+    EXPECT_TRUE(UsbReceiveDataPacket(&m_drive, CMD_GET_MODULE_SN));
+    EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{HEAD, HEAD, HEAD, BODY}));
+}
+
+// Takes about 101 x 40 ms: the earlier edition's bound is the shorter one.
+TEST_F(UsbPackets, DataHeadPollsAreBoundedByThePollLimit) {
+    g_edition = Edition::Loopwell;
+    m_drive.SetFillerForever(true);
+    m_drive.QueueAnswer(ResponseDataBytes(CMD_GET_MODULE_SN, MODULE, HOST, 0, std::vector<uint8_t>(16, 'S')));
+    EXPECT_FALSE(UsbReceiveDataPacket(&m_drive, CMD_GET_MODULE_SN));
+    EXPECT_EQ(SubCodes(), std::vector<uint8_t>(UsbPollLimit(CMD_GET_MODULE_SN) + 1, HEAD));
+    EXPECT_TRUE(m_recorder.notes.empty());
+}
+
+TEST_F(UsbPackets, DataPacketLongerThanThePacketBufferIsRefusedUnread) {
+    // The longest data area that fits is read; one byte more is refused before any body is asked for.
+    const std::vector<uint8_t> fits = ResponseDataBytes(CMD_GET_DEVICE_INFO, MODULE, HOST, 0,
+                                                        std::vector<uint8_t>(MAX_DATA_PACKET_LENGTH - 2, 1));
+    ASSERT_EQ(fits.size(), static_cast<size_t>(PACKET_BUFFER_SIZE));
+    m_drive.QueueAnswer(fits);
+    EXPECT_TRUE(UsbReceiveDataPacket(&m_drive, CMD_GET_DEVICE_INFO));
+    EXPECT_EQ(g_packetLength, PACKET_BUFFER_SIZE);
+
+    std::vector<uint8_t> tooLong = {0xA5, 0x5A, MODULE, HOST, CMD_GET_DEVICE_INFO, 0, 0, 0, 0, 0, 0, 0};
+    PutU16(tooLong.data() + PKT_LENGTH, MAX_DATA_PACKET_LENGTH + 1);
+    m_drive.ClearRequests();
+    m_drive.QueueAnswer(tooLong);
+    EXPECT_FALSE(UsbReceiveDataPacket(&m_drive, CMD_GET_DEVICE_INFO));
+    EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{HEAD}));
+}
+
+TEST_F(UsbPackets, DataPhasesBothWaysReachTheModule) {
+    const std::vector<uint8_t> serial = {'W', 'X', '-', 'U', 'S', 'B', '-', '0',
+                                         '0', '0', '0', '0', '0', '0', '4', '2'};
+    ASSERT_TRUE(Command(CMD_SET_MODULE_SN, {16, 0}));
+    ASSERT_EQ(PacketResult(), 0);
+    MakeDataPacket(CMD_SET_MODULE_SN, HOST, MODULE, serial.data(), 16);
+    ASSERT_TRUE(UsbSendDataPacket(&m_drive, CMD_SET_MODULE_SN));
+    EXPECT_EQ(GetU16(g_packetBuffer), PREFIX_RESPONSE_DATA);
+    EXPECT_EQ(PacketResult(), 0);
+    const auto stored = m_module.SerialNumber();
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), serial);
+
+    ASSERT_TRUE(Command(CMD_GET_MODULE_SN));
+    ASSERT_EQ(PacketResult(), 0);
+    ASSERT_TRUE(UsbReceiveDataPacket(&m_drive, CMD_GET_MODULE_SN));
+    EXPECT_EQ(std::vector<uint8_t>(g_packetBuffer + PKT_VALUE, g_packetBuffer + PKT_VALUE + 16), serial);
+    EXPECT_EQ(SubCodes(),
+              (std::vector<uint8_t>{SEND, POLL, USB_SEND_DATA, HEAD, BODY, SEND, POLL, HEAD, BODY}));
+}
+
+TEST_F(UsbPackets, RefusedRequestFailsAtOnceAndStillHandsBackItsCount) {
+    m_drive.SetRejectStatus(SIM_SCSI_CHECK_CONDITION);
+    EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
+    EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{SEND}));
+    EXPECT_TRUE(m_module.ReceivedCommands().empty());
+
+    const uint8_t poll[6] = {USB_VENDOR_OPCODE, POLL, 0, 0, 0, 0};
+    uint8_t buffer[64] = {};
+    uint32_t count = sizeof(buffer);
+    EXPECT_FALSE(ScsiPassThroughIn(&m_drive, poll, buffer, &count, 5));
+    EXPECT_EQ(count, 0u);
+
+    m_drive.SetRejectStatus(SIM_SCSI_GOOD);
+    count = sizeof(buffer);
+    EXPECT_TRUE(ScsiPassThroughIn(&m_drive, poll, buffer, &count, 5));
+    EXPECT_EQ(count, 26u) << "the filler answer moves 26 bytes";
+}
+
+TEST_F(UsbPackets, UnpluggedDriveFailsTheCommandAndTheNextOne) {
+    m_drive.UnplugAfter(1);  // the command goes out, its response never comes
+    EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
+    EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
+    EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{SEND, POLL, SEND}));
+}
+
+TEST_F(UsbPackets, NoDeviceFailsEveryOperation) {
+    uint8_t buffer[USB_IMAGE_HALF * 2] = {};
+    uint32_t count = 26;
+    const uint8_t poll[6] = {USB_VENDOR_OPCODE, POLL, 0, 0, 0, 0};
+    MakeCommandPacket(CMD_TEST_CONNECTION, HOST, MODULE);
+    EXPECT_FALSE(UsbSendCommandPacket(nullptr, CMD_TEST_CONNECTION));
+    EXPECT_FALSE(UsbReceiveDataPacket(nullptr, CMD_GET_MODULE_SN));
+    EXPECT_FALSE(ScsiPassThroughIn(nullptr, poll, buffer, &count, 5));
+    EXPECT_EQ(count, 26u);
+    EXPECT_FALSE(UsbReadImage(nullptr, buffer, USB_IMAGE_HALF * 2, 0));
+    EXPECT_FALSE(UsbWriteImage(nullptr, buffer, 1000));
+    EXPECT_FALSE(UsbWriteFirmware(nullptr, buffer, 1000));
+}
+
+}  // namespace
