@@ -1,0 +1,122 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+#include "app/FingerWnd.h"
+#include "app/TemplateDialog.h"
+#include "platform/Window.h"
+#include "protocol/Commands.h"
+#include "protocol/Communication.h"
+
+class QComboBox;
+class QCheckBox;
+
+// The fingerprint capacities the Fp Count list offers.
+constexpr int FP_COUNT_TABLE_SIZE = 5;
+extern const int FpCountTable[FP_COUNT_TABLE_SIZE];
+
+// The main window: every control of the module tool, the link to the module, and one handler per button.
+class CRidgeonDlg : public TemplateDialog, public IWindowTarget {
+public:
+    explicit CRidgeonDlg(QWidget* parent = nullptr);
+    ~CRidgeonDlg() override;
+
+    // Synchronous messages: transfer progress is shown; everything else takes the default path.
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+    // Moves every bound value between the controls and the members, in member order: true reads the
+    // controls into the members, false writes the members to the controls. False when a value was refused.
+    bool UpdateData(bool bSaveAndValidate = true);
+    void EnableCommandButtons(bool bEnable);
+    void SetLanguage(bool bEnglish);
+    bool ValidateUserId();
+    // Handles every pending window event and returns as soon as none is left; never waits.
+    static void PumpMessages();
+
+    // Handlers, by the control that triggers them.
+    void OnConnect();
+    void OnDisconnect();
+    void OnStop();
+    void OnChinese();
+    void OnEnglish();
+    void OnFpCountChange();
+    void OnParamTypeChange();
+    void OnSetParam();
+    void OnGetParam();
+    void OnEnroll();
+    void OnEnrollFromImage();
+    void OnVerify();
+    void OnIdentify();
+    void OnIdentifyTemplate();
+    void OnIdentifyImage();
+    void OnIsPressFinger();
+    void OnVerifyWithDownTemplate();
+    void OnGetUserCount();
+    void OnDeleteId();
+    void OnDeleteAll();
+    void OnGetEmptyId();
+    void OnGetStatus();
+    void OnGetBrokenId();
+    void OnGetEnrolledIdList();
+    void OnSetModuleSN();
+    void OnGetModuleSN();
+    void OnEnterStandby();
+    void OnAdjustSensor();
+    void OnGetDeviceInfo();
+    void OnUpTemplate();
+    void OnDownTemplate();
+    void OnDownMultiTemplate();
+    void OnOpenTemplate();
+    void OnSaveTemplate();
+    void OnUpImage();
+    void OnOpenImage();
+    void OnSaveImage();
+    void OnUpgrade();
+
+    // State, in declaration order.
+    int m_nUserId = 0;
+    int m_bCancel = 0;
+    int m_bImageLoaded = 0;
+    int m_bTemplateLoaded = 0;
+    uint8_t m_abyTemplate[TEMPLATE_SIZE] = {};
+    CCommunication m_link;
+    QComboBox* m_cmbParamValue = nullptr;
+    QComboBox* m_cmbImageType = nullptr;
+    QComboBox* m_cmbParamType = nullptr;
+    CFingerWnd* m_wndFinger = nullptr;
+    QComboBox* m_cmbComPort = nullptr;
+    QComboBox* m_cmbBaudRate = nullptr;
+    QString m_strResult;
+    QString m_strTemplate;
+    QString m_strId;
+    QString m_strParamValue;
+    QString m_strSN;
+    int m_nCommMode = 0;
+    int m_nLanguage = 0;
+    int m_nDstDeviceId = 0;
+    QComboBox* m_cmbFpCount = nullptr;
+    QCheckBox* m_chkShowImage = nullptr;
+    QComboBox* m_cmbEnrollCount = nullptr;
+
+protected:
+    QWidget* CreateFingerView() override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void BindControls();
+    void RouteCommands();
+    void InitControls();
+    // Writes the result text to its box and lets the window show it.
+    void ShowResult(const QString& text);
+    // A long workflow starts: the command set and Disconnect off, Stop on.
+    void BeginBusy();
+    // A long workflow ends: the command set and Disconnect on again.
+    void EndBusy();
+    // The module behind the port list's selection: the built-in simulator when "Simulator" is chosen.
+    void PrepareSimulatorIfChosen();
+
+    // Handlers running: more than one only while a handler pumps events.
+    int m_nRunning = 0;
+    bool m_bCloseRequested = false;
+};

@@ -1,0 +1,51 @@
+#include "app/SimulatorPort.h"
+
+#include "app/PortList.h"
+#include "protocol/Communication.h"
+#include "transport/SerialPortNames.h"
+
+namespace {
+
+// A finger lands a moment after the sensor is switched on and stays for a second, so every workflow can
+// be tried by hand.
+constexpr int AUTO_PRESS_AFTER_MS = 700;
+constexpr int AUTO_PRESS_HOLD_MS = 1000;
+
+}  // namespace
+
+SimulatorPort& SimulatorPort::Instance() {
+    static SimulatorPort port;
+    return port;
+}
+
+SimulatorPort::SimulatorPort() {
+    m_drives.AddModuleDrive("sim0", m_module);
+    SimAutoPress press;
+    press.fingerId = 1;
+    press.afterSensorOnMs = AUTO_PRESS_AFTER_MS;
+    press.holdMs = AUTO_PRESS_HOLD_MS;
+    m_module.SetAutoPress(press);
+}
+
+bool SimulatorPort::Start() {
+    if (!m_started) {
+        m_started = m_endpoint.Start() == 0;
+        if (m_started) {
+            SetSerialPortAlias(kSimulatorPort.toStdString(), m_endpoint.DevicePath());
+        }
+    }
+    return m_started;
+}
+
+void SimulatorPort::PrepareFor(int nMode) {
+    if (nMode == COMM_MODE_USB) {
+        SetScsiDriveSource(&m_drives);
+    } else {
+        Release();
+        m_module.SetRawBulk(false);
+    }
+}
+
+void SimulatorPort::Release() {
+    SetScsiDriveSource(nullptr);
+}

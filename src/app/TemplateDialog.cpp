@@ -1,0 +1,189 @@
+#include "app/TemplateDialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// The dialogs were laid out for a 9-point sans serif of Arial's widths; Liberation Sans has them, and
+// the system's own sans serif stands in where it is missing.
+QFont DialogFont() {
+    QFont font = QApplication::font();
+    if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))) {
+        font.setFamily(QStringLiteral("Liberation Sans"));
+    }
+    font.setPointSize(9);
+    return font;
+}
+
+QPlainTextEdit* CreateTextBox(QWidget* parent, bool horizontalScroll) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setReadOnly(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setLineWrapMode(horizontalScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    box->setHorizontalScrollBarPolicy(horizontalScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    return box;
+}
+
+}  // namespace
+
+TemplateDialog::TemplateDialog(const DialogSpec& spec, QWidget* parent) : QDialog(parent), m_spec(spec) {
+    setFont(DialogFont());
+    m_units = DialogUnits::ForFont(font());
+    setWindowTitle(QString::fromUtf8(spec.caption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(m_units.ToPixelsX(spec.width), m_units.ToPixelsY(spec.height));
+}
+
+void TemplateDialog::CreateControls() {
+    for (int i = 0; i < m_spec.controlCount; ++i) {
+        const ControlSpec& spec = m_spec.controls[i];
+        QWidget* control = CreateControl(spec);
+        QRect place = m_units.ToPixels(spec.x, spec.y, spec.width, spec.height);
+        // A drop-down list's template height is its opened height; closed it is one line high.
+        if (spec.kind == ControlKind::DropList) {
+            place.setHeight(control->sizeHint().height());
+        }
+        control->setGeometry(place);
+        control->setObjectName(QStringLiteral("control%1").arg(spec.id));
+        if (spec.kind == ControlKind::GroupBox) {
+            control->lower();  // a frame behind the controls it surrounds
+        }
+        if (spec.id != IDC_STATIC) {
+            m_controls.insert(spec.id, control);
+        }
+    }
+}
+
+QWidget* TemplateDialog::CreateControl(const ControlSpec& spec) {
+    const QString text = QString::fromUtf8(spec.templateText);
+    switch (spec.kind) {
+        case ControlKind::DropList:
+            return new QComboBox(this);
+        case ControlKind::PushButton:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(text, this);
+            button->setAutoDefault(false);
+            button->setDefault(spec.kind == ControlKind::DefaultButton);
+            return button;
+        }
+        case ControlKind::Edit:
+            return new QLineEdit(this);
+        case ControlKind::ResultEdit:
+            return CreateTextBox(this, true);
+        case ControlKind::TemplateEdit:
+            return CreateTextBox(this, false);
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, this);
+        case ControlKind::Label:
+            return new QLabel(text, this);
+        case ControlKind::RightLabel: {
+            auto* label = new QLabel(text, this);
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::FingerView: {
+            QWidget* view = CreateFingerView();
+            view->setParent(this);
+            return view;
+        }
+        case ControlKind::RadioFirst:
+        case ControlKind::Radio: {
+            auto* radio = new QRadioButton(text, this);
+            if (spec.kind == ControlKind::RadioFirst || m_currentGroup == nullptr) {
+                m_currentGroup = new QButtonGroup(this);
+                m_radioGroups.insert(spec.id, m_currentGroup);
+            }
+            m_currentGroup->addButton(radio, m_currentGroup->buttons().size());
+            return radio;
+        }
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, this);
+    }
+    return new QWidget(this);
+}
+
+QString TemplateDialog::ControlText(int id) const {
+    QWidget* control = Control(id);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        return group->title();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        return edit->text();
+    }
+    if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
+        // The box shows line breaks as single characters; its text keeps them as carriage return and
+        // line feed, as the rest of the program writes them.
+        return box->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        return list->currentText();
+    }
+    return {};
+}
+
+void TemplateDialog::SetControlText(int id, const QString& text) {
+    QWidget* control = Control(id);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        group->setTitle(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (edit->text() != text) {
+            edit->setText(text);
+        }
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (box->toPlainText() != shown) {
+            box->setPlainText(shown);
+        }
+    }
+}
+
+void TemplateDialog::EnableControl(int id, bool enable) {
+    if (QWidget* control = Control(id)) {
+        control->setEnabled(enable);
+    }
+}
+
+bool TemplateDialog::IsControlEnabled(int id) const {
+    QWidget* control = Control(id);
+    return control != nullptr && control->isEnabled();
+}
+
+void TemplateDialog::ShowControl(int id, bool show) {
+    if (QWidget* control = Control(id)) {
+        control->setVisible(show);
+    }
+}
+
+int TemplateDialog::CheckedRadio(int firstId) const {
+    QButtonGroup* group = m_radioGroups.value(firstId, nullptr);
+    return group ? group->checkedId() : -1;
+}
+
+void TemplateDialog::CheckRadio(int firstId, int index) {
+    if (QButtonGroup* group = m_radioGroups.value(firstId, nullptr)) {
+        if (QAbstractButton* button = group->button(index)) {
+            button->setChecked(true);
+        }
+    }
+}
