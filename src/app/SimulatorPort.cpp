@@ -47,5 +47,8 @@ void SimulatorPort::PrepareFor(int nMode) {
 }
 
 void SimulatorPort::Release() {
-    SetScsiDriveSource(nullptr);
+    // Only the simulator's own drives are taken away; a source someone else installed stays.
+    if (&CurrentScsiDriveSource() == &Instance().m_drives) {
+        SetScsiDriveSource(nullptr);
+    }
 }

@@ -1,0 +1,4 @@
+// Firmware upgrade.
+#include "app/RidgeonDlg.h"
+
+void CRidgeonDlg::OnUpgrade() {}

@@ -1,0 +1,55 @@
+#pragma once
+#include <QComboBox>
+#include <QRadioButton>
+
+#include "sim/SimDriveSource.h"
+#include "sim/SimModule.h"
+#include "sim/SimSerialEndpoint.h"
+#include "tests/app/DialogFixture.h"
+#include "transport/SerialPortNames.h"
+
+// A main window connected to a simulated module of the test's own, fresh for every test, over a real
+// pseudo-terminal or as a simulated USB drive. No finger lands unless the test presses one.
+class ModuleFixture : public DialogFixture {
+protected:
+    static constexpr const char* kPortName = "TestModule";
+
+    void TearDown() override {
+        DialogFixture::TearDown();
+        if (m_usb) {
+            SetScsiDriveSource(m_previousSource);
+        }
+        SetSerialPortAlias(kPortName, "");
+    }
+
+    // Connects over the serial line at the list's baud index (4: 115200, the module's rate).
+    void ConnectSerial(int baudIndex = 4) {
+        ASSERT_EQ(m_endpoint.Start(), 0);
+        SetSerialPortAlias(kPortName, m_endpoint.DevicePath());
+        List(IDC_COM_PORT)->setEditText(QString::fromLatin1(kPortName));
+        List(IDC_BAUD_RATE)->setCurrentIndex(baudIndex);
+        ConnectAndCheck();
+    }
+
+    void ConnectUsb() {
+        m_drives.AddModuleDrive("sdx", m_module);
+        m_previousSource = SetScsiDriveSource(&m_drives);
+        m_usb = true;
+        static_cast<QRadioButton*>(m_dlg->Control(IDC_USB))->setChecked(true);
+        ConnectAndCheck();
+    }
+
+    void ConnectAndCheck() {
+        SetText(IDC_DST_DEVICE_ID, QString::number(m_module.DeviceId()));
+        Click(IDC_CONNECT);
+        ASSERT_TRUE(m_dlg->IsControlEnabled(IDC_DISCONNECT))
+            << "connected: " << testing::PrintToString(BoxTexts());
+        m_module.ClearReceivedCommands();
+    }
+
+    SimModule m_module;
+    SimSerialEndpoint m_endpoint{m_module};
+    SimDriveSource m_drives;
+    ScsiDriveSource* m_previousSource = nullptr;
+    bool m_usb = false;
+};
