@@ -33,6 +33,13 @@ public:
     // Handles every pending window event and returns as soon as none is left; never waits.
     static void PumpMessages();
 
+    // Writes the result text to its box and lets the window show it.
+    void ShowResult(const QString& text);
+    // A long workflow starts: the command set and Disconnect off, Stop on.
+    void BeginBusy();
+    // A long workflow ends: the command set and Disconnect on again.
+    void EndBusy();
+
     // Handlers, by the control that triggers them.
     void OnConnect();
     void OnDisconnect();
@@ -107,12 +114,6 @@ private:
     void BindControls();
     void RouteCommands();
     void InitControls();
-    // Writes the result text to its box and lets the window show it.
-    void ShowResult(const QString& text);
-    // A long workflow starts: the command set and Disconnect off, Stop on.
-    void BeginBusy();
-    // A long workflow ends: the command set and Disconnect on again.
-    void EndBusy();
     // The module behind the port list's selection: the built-in simulator when "Simulator" is chosen.
     void PrepareSimulatorIfChosen();
 
