@@ -202,6 +202,11 @@ void SimModule::OnUpgradeFirmwareData(Exchange& x) {
         ReplyData(x, ERR_INVALID_PARAM);
         return;
     }
+    if (m_refuseChunk != 0 && m_firmware.size() / SIM_FIRMWARE_CHUNK + 1 == m_refuseChunk) {
+        m_phase = Phase::None;
+        ReplyData(x, m_refuseResult);
+        return;
+    }
     m_firmware.insert(m_firmware.end(), x.data, x.data + x.size);
     if (m_firmware.size() == m_firmwareLength) {
         m_firmwareComplete = true;

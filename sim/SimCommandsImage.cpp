@@ -39,12 +39,17 @@ void SimModule::OnCaptureImage(Exchange& x) {
         return;
     }
     bool smeared = false;
+    const bool pressedByTimer = !m_finger;
     const std::optional<uint32_t> finger = FingerOnSensor(smeared);
     if (!finger) {
         Reply(x, ERR_FP_NOT_DETECTED);
         return;
     }
-    m_image = CaptureFinger(*finger, m_captures++, smeared);
+    m_image = m_pressedImage ? *m_pressedImage : CaptureFinger(*finger, m_captures, smeared);
+    ++m_captures;
+    if (pressedByTimer) {
+        m_autoCaptureAt = Clock::now();
+    }
     Reply(x, ERR_SUCCESS);
 }
 

@@ -197,7 +197,9 @@ std::optional<uint32_t> SimModule::FingerOnSensor(bool& smeared) const {
     const Clock::time_point now = Clock::now();
     const SimAutoPress& a = m_autoPress;
     if (a.afterSensorOnMs >= 0 && m_sensorOn) {
-        const Clock::time_point from = m_sensorOnAt + std::chrono::milliseconds(a.afterSensorOnMs);
+        const Clock::time_point base =
+            a.liftOnCapture ? std::max(m_sensorOnAt, m_autoCaptureAt) : m_sensorOnAt;
+        const Clock::time_point from = base + std::chrono::milliseconds(a.afterSensorOnMs);
         if (now >= from && (a.holdMs <= 0 || now < from + std::chrono::milliseconds(a.holdMs))) {
             return a.fingerId;
         }
@@ -205,7 +207,10 @@ std::optional<uint32_t> SimModule::FingerOnSensor(bool& smeared) const {
     if (a.everyMs > 0) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_started).count();
         if (elapsed >= a.everyMs && elapsed % a.everyMs < std::max(a.holdMs, 1)) {
-            return a.fingerId;
+            const Clock::time_point pressedAt = now - std::chrono::milliseconds(elapsed % a.everyMs);
+            if (!a.liftOnCapture || m_autoCaptureAt < pressedAt) {
+                return a.fingerId;
+            }
         }
     }
     return std::nullopt;

@@ -50,6 +50,9 @@ struct SimAutoPress {
     int afterSensorOnMs = -1;  // one press this long after the sensor is switched on; -1: none
     int everyMs = 0;           // a press every so many milliseconds; 0: none
     int holdMs = 500;          // how long each press lasts; 0 with afterSensorOnMs: until the sensor goes off
+    // A capture lifts the finger, as a person does when told to: it lands again afterSensorOnMs after the
+    // capture, or with the next everyMs period.
+    bool liftOnCapture = false;
 };
 
 class SimModule {
@@ -75,6 +78,9 @@ public:
     // The finger on the sensor.
     void PressFinger(uint32_t fingerId, bool smeared = false);
     void LiftFinger();
+    // Lays a picture on the sensor instead of a finger: every capture gives exactly this image, until the
+    // next PressFinger or LiftFinger.
+    void PressImage(const SimImage& image);
     void SetAutoPress(const SimAutoPress& autoPress);
     bool IsFingerOn() const;
 
@@ -108,6 +114,9 @@ public:
     std::vector<uint8_t> ReceivedFirmware() const;
     uint32_t AnnouncedFirmwareLength() const;
     bool FirmwareComplete() const;
+    // Answers firmware data packet k (1: the first after the announcement) with this result and takes in
+    // nothing more of the image; k = 0 ends it.
+    void RefuseFirmwareChunk(uint32_t chunk, uint16_t result);
 
     // The image the module works on (last capture or download), and the last downloaded image.
     SimImage CurrentImage() const;
@@ -233,6 +242,8 @@ private:
     std::vector<uint8_t> m_firmware;
     uint32_t m_firmwareLength = 0;
     bool m_firmwareComplete = false;
+    uint32_t m_refuseChunk = 0;
+    uint16_t m_refuseResult = 0;
 
     SimImage m_image;
     SimImage m_downloaded;
@@ -250,6 +261,8 @@ private:
     std::optional<uint32_t> m_finger;
     bool m_smeared = false;
     SimAutoPress m_autoPress;
+    Clock::time_point m_autoCaptureAt{};
+    std::optional<SimImage> m_pressedImage;
 
     std::deque<SimPacket> m_commandLog;
     size_t m_dataPackets = 0;

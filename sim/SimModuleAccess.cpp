@@ -60,12 +60,22 @@ void SimModule::PressFinger(uint32_t fingerId, bool smeared) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finger = fingerId;
     m_smeared = smeared;
+    m_pressedImage.reset();
 }
 
 void SimModule::LiftFinger() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finger.reset();
     m_smeared = false;
+    m_pressedImage.reset();
+}
+
+void SimModule::PressImage(const SimImage& image) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Finger 0 stands for the picture.
+    m_finger = 0;
+    m_smeared = false;
+    m_pressedImage = image;
 }
 
 void SimModule::SetAutoPress(const SimAutoPress& autoPress) {
@@ -244,6 +254,12 @@ uint32_t SimModule::AnnouncedFirmwareLength() const {
 bool SimModule::FirmwareComplete() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_firmwareComplete;
+}
+
+void SimModule::RefuseFirmwareChunk(uint32_t chunk, uint16_t result) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuseChunk = chunk;
+    m_refuseResult = result;
 }
 
 SimImage SimModule::CurrentImage() const {

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: whorlix-sim [--link PATH] [--baud N] [--device-id N] [--finger-every MS] [--finger ID] [--pace] "
-    "[--help]";
+    "usage: whorlix-sim [--link PATH] [--baud N] [--device-id N] [--finger-every MS] [--finger-after MS] "
+    "[--finger ID] [--pace] [--help]";
 
 constexpr char kHelp[] =
     "Runs the simulated fingerprint module on a pseudo-terminal and prints the device path.\n"
@@ -25,9 +25,11 @@ constexpr char kHelp[] =
     "  --device-id N      the module's device ID, 1 to 255 (default 1)\n"
     "  --finger-every MS  lay a finger on the sensor every MS milliseconds, for half that long (at most 1 "
     "s)\n"
-    "  --finger ID        the finger laid on by --finger-every (default 1)\n"
+    "  --finger-after MS  lay a finger on the sensor MS milliseconds after it is switched on, for 1 s\n"
+    "  --finger ID        the finger laid on by --finger-every and --finger-after (default 1)\n"
     "  --pace             move bytes no faster than the baud rate allows\n"
     "  --help             show this text\n"
+    "A captured finger lifts: it lands again with the next period, or MS milliseconds after the capture.\n"
     "Ends on SIGINT or SIGTERM.\n";
 
 struct Options {
@@ -35,6 +37,7 @@ struct Options {
     uint32_t baud = 115200;
     uint32_t deviceId = 1;
     uint32_t fingerEvery = 0;
+    uint32_t fingerAfter = 0;
     uint32_t finger = 1;
     bool pace = false;
     bool help = false;
@@ -74,6 +77,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             ok = ParseNumber(value, 1, 255, options.deviceId);
         } else if (arg == "--finger-every") {
             ok = ParseNumber(value, 1, 3600000, options.fingerEvery);
+        } else if (arg == "--finger-after") {
+            ok = ParseNumber(value, 1, 3600000, options.fingerAfter);
         } else if (arg == "--finger") {
             ok = ParseNumber(value, 1, 0xFFFFFFFFu, options.finger);
         } else {
@@ -110,12 +115,19 @@ int main(int argc, char** argv) {
     SimModule module;
     module.SetParam(PARAM_BAUDRATE, SimBaudIndex(options.baud));
     module.SetParam(PARAM_DEVICE_ID, options.deviceId);
-    if (options.fingerEvery > 0) {
+    if (options.fingerEvery > 0 || options.fingerAfter > 0) {
         SimAutoPress press;
         press.fingerId = options.finger;
-        press.everyMs = static_cast<int>(options.fingerEvery);
-        press.holdMs =
-            static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(options.fingerEvery / 2, 1), 1000));
+        press.liftOnCapture = true;
+        if (options.fingerEvery > 0) {
+            press.everyMs = static_cast<int>(options.fingerEvery);
+            press.holdMs =
+                static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(options.fingerEvery / 2, 1), 1000));
+        }
+        if (options.fingerAfter > 0) {
+            press.afterSensorOnMs = static_cast<int>(options.fingerAfter);
+            press.holdMs = 1000;
+        }
         module.SetAutoPress(press);
     }
 

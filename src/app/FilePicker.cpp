@@ -19,6 +19,7 @@ std::optional<QString> QtPick(QWidget* parent, const FilePickRequest& request) {
             QFileDialog dialog(parent, request.title, request.initialPath, request.filter);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix(request.defaultSuffix);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
                 path = dialog.selectedFiles().first();
             }

@@ -14,6 +14,7 @@ struct FilePickRequest {
     QString filter;  // "Text (*.txt);;All files (*)"
     QString defaultSuffix;
     QString initialPath;  // folder or file name to start from
+    bool confirmOverwrite = true;  // Save: ask before replacing an existing file
 };
 
 // The chosen path, or nothing when the user cancelled.

@@ -13,6 +13,11 @@ int CFingerWnd::SetImage(const uint8_t* pbyImage, int nWidth, int nHeight) {
         return 1;
     }
     QImage image(nWidth, nHeight, QImage::Format_Grayscale8);
+    if (image.isNull()) {
+        // A size no image can have.
+        ClearImage();
+        return 1;
+    }
     for (int row = 0; row < nHeight; ++row) {
         std::memcpy(image.scanLine(row), pbyImage + static_cast<size_t>(row) * nWidth,
                     static_cast<size_t>(nWidth));

@@ -70,6 +70,8 @@ enum MainControlId {
     IDC_ENTER_STANDBY = 1211,
     IDC_ADJUST_SENSOR = 1190,
     IDC_UPGRADE = 1212,
+    // The earlier edition's ID note edit: bound like the other edits where a window has it.
+    IDC_ID_NOTE = 1163,
 };
 
 // The main window of the current edition.

@@ -9,65 +9,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <iterator>
 
+#include "app/DialogProfile.h"
 #include "app/MainDialogControls.h"
 #include "app/PortList.h"
 #include "app/UserInput.h"
 #include "platform/MessageBox.h"
 #include "protocol/Packet.h"
 
-const int FpCountTable[FP_COUNT_TABLE_SIZE] = {500, 1000, 1700, 2000, 3000};
-
 namespace {
-
-using Handler = void (CRidgeonDlg::*)();
-
-struct Route {
-    int id;
-    Handler handler;
-};
-
-// Buttons and the handlers their clicks run.
-const Route kClickRoutes[] = {
-    {IDC_CONNECT, &CRidgeonDlg::OnConnect},
-    {IDC_DISCONNECT, &CRidgeonDlg::OnDisconnect},
-    {IDC_STOP, &CRidgeonDlg::OnStop},
-    {IDC_CHINESE, &CRidgeonDlg::OnChinese},
-    {IDC_ENGLISH, &CRidgeonDlg::OnEnglish},
-    {IDC_SET_PARAM, &CRidgeonDlg::OnSetParam},
-    {IDC_GET_PARAM, &CRidgeonDlg::OnGetParam},
-    {IDC_ENROLL, &CRidgeonDlg::OnEnroll},
-    {IDC_ENROLL_FROM_IMAGE, &CRidgeonDlg::OnEnrollFromImage},
-    {IDC_VERIFY, &CRidgeonDlg::OnVerify},
-    {IDC_IDENTIFY, &CRidgeonDlg::OnIdentify},
-    {IDC_IDENTIFY_TEMPLATE, &CRidgeonDlg::OnIdentifyTemplate},
-    {IDC_IDENTIFY_IMAGE, &CRidgeonDlg::OnIdentifyImage},
-    {IDC_IS_PRESS_FINGER, &CRidgeonDlg::OnIsPressFinger},
-    {IDC_VERIFY_WITH_DOWN_TEMPLATE, &CRidgeonDlg::OnVerifyWithDownTemplate},
-    {IDC_GET_USER_COUNT, &CRidgeonDlg::OnGetUserCount},
-    {IDC_DELETE_ID, &CRidgeonDlg::OnDeleteId},
-    {IDC_DELETE_ALL, &CRidgeonDlg::OnDeleteAll},
-    {IDC_GET_EMPTY_ID, &CRidgeonDlg::OnGetEmptyId},
-    {IDC_GET_STATUS, &CRidgeonDlg::OnGetStatus},
-    {IDC_GET_BROKEN_ID, &CRidgeonDlg::OnGetBrokenId},
-    {IDC_GET_ENROLLED_ID_LIST, &CRidgeonDlg::OnGetEnrolledIdList},
-    {IDC_SET_MODULE_SN, &CRidgeonDlg::OnSetModuleSN},
-    {IDC_GET_MODULE_SN, &CRidgeonDlg::OnGetModuleSN},
-    {IDC_ENTER_STANDBY, &CRidgeonDlg::OnEnterStandby},
-    {IDC_ADJUST_SENSOR, &CRidgeonDlg::OnAdjustSensor},
-    {IDC_GET_DEVICE_INFO, &CRidgeonDlg::OnGetDeviceInfo},
-    {IDC_UP_TEMPLATE, &CRidgeonDlg::OnUpTemplate},
-    {IDC_DOWN_TEMPLATE, &CRidgeonDlg::OnDownTemplate},
-    {IDC_DOWN_MULTI_TEMPLATE, &CRidgeonDlg::OnDownMultiTemplate},
-    {IDC_OPEN_TEMPLATE, &CRidgeonDlg::OnOpenTemplate},
-    {IDC_SAVE_TEMPLATE, &CRidgeonDlg::OnSaveTemplate},
-    {IDC_UP_IMAGE, &CRidgeonDlg::OnUpImage},
-    {IDC_OPEN_IMAGE, &CRidgeonDlg::OnOpenImage},
-    {IDC_SAVE_IMAGE, &CRidgeonDlg::OnSaveImage},
-    {IDC_UPGRADE, &CRidgeonDlg::OnUpgrade},
-};
 
 const char* const kBaudTexts[] = {"9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
 
@@ -79,7 +32,10 @@ void FillList(QComboBox* list, std::initializer_list<const char*> texts) {
 
 }  // namespace
 
-CRidgeonDlg::CRidgeonDlg(QWidget* parent) : TemplateDialog(kMainDialog, parent) {
+CRidgeonDlg::CRidgeonDlg(QWidget* parent) : CRidgeonDlg(CurrentDialogProfile(), parent) {}
+
+CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
+    : TemplateDialog(*profile.dialog, parent), m_profile(profile) {
     CreateControls();
     BindControls();
     RouteCommands();
@@ -105,26 +61,29 @@ void CRidgeonDlg::BindControls() {
     m_cmbParamType = static_cast<QComboBox*>(Control(IDC_PARAM_TYPE));
     m_cmbComPort = static_cast<QComboBox*>(Control(IDC_COM_PORT));
     m_cmbBaudRate = static_cast<QComboBox*>(Control(IDC_BAUD_RATE));
-    m_cmbFpCount = static_cast<QComboBox*>(Control(IDC_FP_COUNT));
+    m_cmbFpCount = static_cast<QComboBox*>(Control(m_profile.fpCountListId));
+    // The earlier edition's window has neither of these two.
     m_chkShowImage = static_cast<QCheckBox*>(Control(IDC_SHOW_IMAGE));
     m_cmbEnrollCount = static_cast<QComboBox*>(Control(IDC_ENROLL_COUNT));
 }
 
+bool CRidgeonDlg::IsCommand(int id) const {
+    const int* end = m_profile.commandSet + m_profile.commandSetSize;
+    return std::find(m_profile.commandSet, end, id) != end;
+}
+
 void CRidgeonDlg::RouteCommands() {
-    for (const Route& route : kClickRoutes) {
+    for (int i = 0; i < m_profile.routeCount; ++i) {
+        const ClickRoute route = m_profile.routes[i];
         auto* button = static_cast<QAbstractButton*>(Control(route.id));
-        const Handler handler = route.handler;
-        const int id = route.id;
-        connect(button, &QAbstractButton::clicked, this, [this, handler, id] {
+        connect(button, &QAbstractButton::clicked, this, [this, route] {
             // While a handler moves data and pumps events with its buttons left enabled, no second
             // command may start: they all share the one packet buffer.
-            const bool isCommand = std::find(kMainCommandSet, kMainCommandSet + kMainCommandSetSize, id) !=
-                                   kMainCommandSet + kMainCommandSetSize;
-            if (m_nRunning > 0 && isCommand && id != IDC_STOP) {
+            if (m_nRunning > 0 && IsCommand(route.id) && route.id != IDC_STOP) {
                 return;
             }
             ++m_nRunning;
-            (this->*handler)();
+            (this->*route.handler)();
             if (--m_nRunning == 0 && m_bCloseRequested) {
                 m_bCloseRequested = false;
                 TemplateDialog::reject();
@@ -137,7 +96,9 @@ void CRidgeonDlg::RouteCommands() {
 
 void CRidgeonDlg::InitControls() {
     m_strId = QStringLiteral("1");
-    SetLanguage(false);
+    if (m_profile.hasLanguages) {
+        SetLanguage(false);
+    }
     FillPortList(m_cmbComPort);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Control(IDC_RESULT)->setFont(fixed);
@@ -153,13 +114,20 @@ void CRidgeonDlg::InitControls() {
     m_cmbParamType->setCurrentIndex(0);
     FillList(m_cmbImageType, {"Full", "Quarter"});
     m_cmbImageType->setCurrentIndex(0);
-    for (int count : FpCountTable) {
-        m_cmbFpCount->addItem(QString::number(count));
+    {
+        const QSignalBlocker quiet(m_cmbFpCount);
+        for (int i = 0; i < m_profile.fpCountCount; ++i) {
+            m_cmbFpCount->addItem(QString::number(m_profile.fpCounts[i]));
+        }
+        m_cmbFpCount->setCurrentIndex(m_profile.fpCountInitialIndex);
     }
-    m_cmbFpCount->setCurrentIndex(0);
-    g_nFpCount = FpCountTable[0];
-    FillList(m_cmbEnrollCount, {"1", "2", "3"});
-    m_cmbEnrollCount->setCurrentIndex(2);
+    if (m_profile.setsFpCountAtStart) {
+        g_nFpCount = m_profile.fpCounts[m_profile.fpCountInitialIndex];
+    }
+    if (m_cmbEnrollCount != nullptr) {
+        FillList(m_cmbEnrollCount, {"1", "2", "3"});
+        m_cmbEnrollCount->setCurrentIndex(2);
+    }
     EnableControl(IDC_CONNECT, true);
     EnableControl(IDC_DISCONNECT, false);
     EnableCommandButtons(false);
@@ -186,8 +154,8 @@ void CRidgeonDlg::OnEnglish() {
 }
 
 void CRidgeonDlg::EnableCommandButtons(bool bEnable) {
-    for (int i = 0; i < kMainCommandSetSize; ++i) {
-        EnableControl(kMainCommandSet[i], bEnable);
+    for (int i = 0; i < m_profile.commandSetSize; ++i) {
+        EnableControl(m_profile.commandSet[i], bEnable);
     }
 }
 
@@ -196,25 +164,39 @@ bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {
         int id;
         QString* member;
     };
-    const TextBinding texts[] = {{IDC_RESULT, &m_strResult},
-                                 {IDC_TEMPLATE, &m_strTemplate},
-                                 {IDC_USER_ID, &m_strId},
-                                 {IDC_PARAM_VALUE, &m_strParamValue},
-                                 {IDC_SN, &m_strSN}};
+    // In member order; a control the window does not have binds nothing.
+    const TextBinding texts[] = {{IDC_RESULT, &m_strResult},       {IDC_TEMPLATE, &m_strTemplate},
+                                 {IDC_USER_ID, &m_strId},          {IDC_PARAM_VALUE, &m_strParamValue},
+                                 {IDC_SN, &m_strSN},               {IDC_ID_NOTE, &m_strNote}};
+    const bool hasLanguages = Control(IDC_CHINESE) != nullptr;
+    const bool hasDstDeviceId = Control(IDC_DST_DEVICE_ID) != nullptr;
     if (!bSaveAndValidate) {
         for (const TextBinding& text : texts) {
-            SetControlText(text.id, *text.member);
+            if (Control(text.id) != nullptr) {
+                SetControlText(text.id, *text.member);
+            }
         }
         CheckRadio(IDC_SERIAL, m_nCommMode);
-        CheckRadio(IDC_CHINESE, m_nLanguage);
-        SetControlText(IDC_DST_DEVICE_ID, QString::number(m_nDstDeviceId));
+        if (hasLanguages) {
+            CheckRadio(IDC_CHINESE, m_nLanguage);
+        }
+        if (hasDstDeviceId) {
+            SetControlText(IDC_DST_DEVICE_ID, QString::number(m_nDstDeviceId));
+        }
         return true;
     }
     for (const TextBinding& text : texts) {
-        *text.member = ControlText(text.id);
+        if (Control(text.id) != nullptr) {
+            *text.member = ControlText(text.id);
+        }
     }
     m_nCommMode = CheckedRadio(IDC_SERIAL);
-    m_nLanguage = CheckedRadio(IDC_CHINESE);
+    if (hasLanguages) {
+        m_nLanguage = CheckedRadio(IDC_CHINESE);
+    }
+    if (!hasDstDeviceId) {
+        return true;
+    }
     bool ok = false;
     const int id = ControlText(IDC_DST_DEVICE_ID).trimmed().toInt(&ok, 10);
     if (!ok) {
@@ -247,18 +229,14 @@ void CRidgeonDlg::OnStop() {
 
 void CRidgeonDlg::OnFpCountChange() {
     const int index = m_cmbFpCount->currentIndex();
-    if (index >= 0 && index < FP_COUNT_TABLE_SIZE) {
-        g_nFpCount = FpCountTable[index];
+    if (index >= 0 && index < m_profile.fpCountCount) {
+        g_nFpCount = m_profile.fpCounts[index];
     }
 }
 
 intptr_t CRidgeonDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message == WM_TRANSFER_PROGRESS) {
-        static const char* const heads[] = {"Downloading image...\r\n", "Uploading image...\r\n",
-                                            "Downloading firmware...\r\n"};
-        const bool known = lParam >= 0 && lParam < static_cast<intptr_t>(std::size(heads));
-        m_strResult = QString::fromLatin1(known ? heads[lParam] : "Downloading ...\r\n") +
-                      QStringLiteral("%1%...").arg(static_cast<int>(wParam));
+        m_strResult = m_profile.progressHead(lParam) + QStringLiteral("%1%...").arg(static_cast<int>(wParam));
         UpdateData(false);
         PumpMessages();
     }

@@ -11,6 +11,8 @@
 class QComboBox;
 class QCheckBox;
 
+struct DialogProfile;
+
 // The fingerprint capacities the Fp Count list offers.
 constexpr int FP_COUNT_TABLE_SIZE = 5;
 extern const int FpCountTable[FP_COUNT_TABLE_SIZE];
@@ -18,7 +20,13 @@ extern const int FpCountTable[FP_COUNT_TABLE_SIZE];
 // The main window: every control of the module tool, the link to the module, and one handler per button.
 class CRidgeonDlg : public TemplateDialog, public IWindowTarget {
 public:
+    // The window of the program's edition, or of the given one.
     explicit CRidgeonDlg(QWidget* parent = nullptr);
+    explicit CRidgeonDlg(const DialogProfile& profile, QWidget* parent = nullptr);
+
+    const DialogProfile& Profile() const { return m_profile; }
+    // True for a control of the command set.
+    bool IsCommand(int id) const;
     ~CRidgeonDlg() override;
 
     // Synchronous messages: transfer progress is shown; everything else takes the default path.
@@ -79,6 +87,11 @@ public:
     void OnOpenImage();
     void OnSaveImage();
     void OnUpgrade();
+    // The earlier edition's own handlers.
+    void OnEnterIapMode();
+    void OnSetIdNote();
+    void OnGetIdNote();
+    bool ValidateNote();
 
     // State, in declaration order.
     int m_nUserId = 0;
@@ -104,6 +117,7 @@ public:
     QComboBox* m_cmbFpCount = nullptr;
     QCheckBox* m_chkShowImage = nullptr;
     QComboBox* m_cmbEnrollCount = nullptr;
+    QString m_strNote;  // the earlier edition's ID note
 
 protected:
     QWidget* CreateFingerView() override;
@@ -120,4 +134,5 @@ private:
     // Handlers running: more than one only while a handler pumps events.
     int m_nRunning = 0;
     bool m_bCloseRequested = false;
+    const DialogProfile& m_profile;
 };

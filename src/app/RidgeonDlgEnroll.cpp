@@ -1,5 +1,229 @@
 // Enrollment: from live captures and from image files.
-#include "app/RidgeonDlg.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <cstring>
+#include <memory>
+#include <new>
 
-void CRidgeonDlg::OnEnroll() {}
-void CRidgeonDlg::OnEnrollFromImage() {}
+#include "app/FingerImageFile.h"
+#include "app/ImageBuffer.h"
+#include "app/ImageUpload.h"
+#include "app/RidgeonDlg.h"
+#include "platform/MessageBox.h"
+#include "protocol/ResultText.h"
+
+namespace {
+
+// Enroll From Image keeps up to three images, one slot each.
+constexpr int ENROLL_SLOT_COUNT = 3;
+constexpr int ENROLL_SLOT_SIZE = 90000;
+constexpr int ENROLL_BLOCK_SIZE = ENROLL_SLOT_COUNT * ENROLL_SLOT_SIZE;
+// Captures merged into one template by Enroll.
+constexpr int ENROLL_CAPTURES = 3;
+
+QString ResultText(int result) {
+    return QString::fromStdString(GetResultText(result));
+}
+
+// Checks the ID's status; false, with the result text set, when the ID cannot take a new template.
+bool IsIdFree(CRidgeonDlg& dlg) {
+    int status = 0;
+    const int result = dlg.m_link.GetStatus(dlg.m_nUserId, &status);
+    if (result != 0) {
+        dlg.m_strResult = ResultText(result);
+        return false;
+    }
+    if (status == 1) {
+        dlg.m_strResult = QStringLiteral("Template is already exist");
+        return false;
+    }
+    return true;
+}
+
+// Stores RAM buffer 0 under the ID and sets the result text.
+void StoreEnrolledTemplate(CRidgeonDlg& dlg) {
+    int duplicateId = 0;
+    const int result = dlg.m_link.StoreTemplate(dlg.m_nUserId, 0, &duplicateId);
+    if (result == 0) {
+        dlg.m_strResult = QStringLiteral("Result : Success\r\nTemplate No : %1").arg(dlg.m_nUserId);
+    } else if (result == ERR_DUPLICATION_ID) {
+        dlg.m_strResult =
+            QStringLiteral("Result : Fail\r\nDuplication ID = %1").arg(static_cast<unsigned>(duplicateId));
+    } else {
+        dlg.m_strResult = ResultText(result);
+    }
+}
+
+// Polls until the module captures a finger; false, with the result text set, on Stop or a failed exchange.
+bool WaitForFinger(CRidgeonDlg& dlg) {
+    for (;;) {
+        CRidgeonDlg::PumpMessages();
+        if (dlg.m_bCancel) {
+            dlg.m_strResult = QStringLiteral("Operation canceled");
+            return false;
+        }
+        const int result = dlg.m_link.CaptureImage();
+        if (result == 0) {
+            return true;
+        }
+        if (result == COMM_FAILED) {
+            dlg.m_strResult = QStringLiteral("Error Connection");
+            return false;
+        }
+    }
+}
+
+// With Show Image ticked, uploads the capture as a Full image and shows it.
+bool ShowCapture(CRidgeonDlg& dlg) {
+    if (!dlg.m_chkShowImage->isChecked()) {
+        return true;
+    }
+    dlg.ShowResult(QStringLiteral("Uploading image..."));
+    CRidgeonDlg::PumpMessages();
+    const int result = UploadFingerImage(dlg.m_link, IMAGE_TYPE_FULL);
+    if (result != 0) {
+        dlg.m_strResult = ResultText(result);
+        return false;
+    }
+    dlg.m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+    dlg.ShowResult(QStringLiteral("Uploading image is successed."));
+    CRidgeonDlg::PumpMessages();
+    return true;
+}
+
+// Three accepted captures, each into its RAM buffer; a bad-quality one is taken again into the same buffer.
+bool CaptureTemplates(CRidgeonDlg& dlg) {
+    for (int k = 0; k < ENROLL_CAPTURES;) {
+        if (!WaitForFinger(dlg)) {
+            return false;
+        }
+        dlg.ShowResult(QStringLiteral("Release your finger"));
+        CRidgeonDlg::PumpMessages();
+        if (!ShowCapture(dlg)) {
+            return false;
+        }
+        const int result = dlg.m_link.Generate(k);
+        if (result == ERR_BAD_QUALITY) {
+            dlg.ShowResult(QStringLiteral("Bad Quality. Try Again!"));
+            CRidgeonDlg::PumpMessages();
+            continue;
+        }
+        if (result != 0) {
+            dlg.m_strResult = ResultText(result);
+            return false;
+        }
+        if (k == 0) {
+            dlg.m_strResult = QStringLiteral("Two More");
+        } else if (k == 1) {
+            dlg.m_strResult = QStringLiteral("One More");
+        }
+        dlg.UpdateData(false);
+        ++k;
+    }
+    return true;
+}
+
+void RunEnroll(CRidgeonDlg& dlg) {
+    if (!IsIdFree(dlg)) {
+        return;
+    }
+    dlg.m_link.SwitchSensor(1);
+    dlg.ShowResult(QStringLiteral("Input your finger"));
+    if (!CaptureTemplates(dlg)) {
+        return;
+    }
+    dlg.ShowResult(QStringLiteral("Release Finger"));
+    const int result = dlg.m_link.Merge(0, ENROLL_CAPTURES);
+    if (result != 0) {
+        dlg.m_strResult = ResultText(result);
+        return;
+    }
+    StoreEnrolledTemplate(dlg);
+}
+
+// Asks for one image file and copies it into the slot.
+bool LoadEnrollImage(CRidgeonDlg& dlg, uint8_t* pbySlot, int& nWidth, int& nHeight) {
+    const std::optional<std::string> path = PickImageToOpen(&dlg);
+    if (!path) {
+        return false;
+    }
+    std::unique_ptr<uint8_t[]> pixels;
+    int width = 0;
+    int height = 0;
+    if (!LoadFingerImage(*path, pixels, width, height)) {
+        return false;
+    }
+    // Every accepted size fits a slot.
+    std::memcpy(pbySlot, pixels.get(), static_cast<size_t>(width) * height);
+    nWidth = width;
+    nHeight = height;
+    return true;
+}
+
+// Sends the images, makes a template of each and merges them when there is more than one.
+int MakeTemplateFromImages(CRidgeonDlg& dlg, const uint8_t* pbyBlock, const int* widths, const int* heights,
+                           int nCount) {
+    for (int i = 0; i < nCount; ++i) {
+        int result =
+            dlg.m_link.DownImage(pbyBlock + static_cast<size_t>(i) * ENROLL_SLOT_SIZE, widths[i], heights[i]);
+        if (result == 0) {
+            result = dlg.m_link.Generate(i);
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    return nCount > 1 ? dlg.m_link.Merge(0, nCount) : 0;
+}
+
+}  // namespace
+
+void CRidgeonDlg::OnEnroll() {
+    UpdateData(true);
+    if (!ValidateUserId()) {
+        return;
+    }
+    BeginBusy();
+    m_bCancel = 0;
+    RunEnroll(*this);
+    m_link.SwitchSensor(0);
+    UpdateData(false);
+    EndBusy();
+}
+
+void CRidgeonDlg::OnEnrollFromImage() {
+    UpdateData(true);
+    if (!ValidateUserId()) {
+        return;
+    }
+    const int count = m_cmbEnrollCount->currentIndex() + 1;
+    if (count < 1 || count > ENROLL_SLOT_COUNT) {
+        ShowMessageBox("Please select enroll count!", "", MB_OK);
+        return;
+    }
+    if (!IsIdFree(*this)) {
+        UpdateData(false);
+        return;
+    }
+    // Released on every way out of the handler.
+    const std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[ENROLL_BLOCK_SIZE]);
+    if (!block) {
+        ShowResult(ResultText(ERR_MEMORY));
+        return;
+    }
+    int widths[ENROLL_SLOT_COUNT] = {};
+    int heights[ENROLL_SLOT_COUNT] = {};
+    for (int i = 0; i < count; ++i) {
+        if (!LoadEnrollImage(*this, block.get() + static_cast<size_t>(i) * ENROLL_SLOT_SIZE, widths[i],
+                             heights[i])) {
+            return;
+        }
+    }
+    const int result = MakeTemplateFromImages(*this, block.get(), widths, heights, count);
+    if (result == 0) {
+        StoreEnrolledTemplate(*this);
+    } else {
+        m_strResult = ResultText(result);
+    }
+    UpdateData(false);
+}

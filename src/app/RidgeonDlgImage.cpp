@@ -1,6 +1,117 @@
 // Finger images: Up Image, and opening and saving image files.
-#include "app/RidgeonDlg.h"
+#include <QComboBox>
+#include <cstring>
 
-void CRidgeonDlg::OnUpImage() {}
-void CRidgeonDlg::OnOpenImage() {}
-void CRidgeonDlg::OnSaveImage() {}
+#include "app/FilePicker.h"
+#include "app/FingerImageFile.h"
+#include "app/ImageBuffer.h"
+#include "app/ImageUpload.h"
+#include "app/MainDialogControls.h"
+#include "app/RidgeonDlg.h"
+#include "imaging/GrayBmp.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/Ticks.h"
+#include "protocol/ResultText.h"
+
+namespace {
+
+constexpr char kSaveFilter[] = "Image File(*.bmp)|*.bmp|";
+// The longest path a file is saved under, in bytes of the narrow character set.
+constexpr size_t MAX_SAVE_PATH = 259;
+// The sensor settles this long after it is switched on before the first poll.
+constexpr uint32_t SENSOR_SETTLE_MS = 50;
+
+enum class Capture { Taken, Canceled, Failed };
+
+// Polls until the module captures a finger, Stop is pressed or the exchange fails.
+Capture WaitForCapture(CRidgeonDlg& dlg) {
+    for (;;) {
+        CRidgeonDlg::PumpMessages();
+        if (dlg.m_bCancel) {
+            dlg.m_strResult = QStringLiteral("Operation Canceled");
+            return Capture::Canceled;
+        }
+        const int result = dlg.m_link.CaptureImage();
+        if (result == 0) {
+            return Capture::Taken;
+        }
+        if (result == COMM_FAILED) {
+            dlg.m_strResult = QString::fromStdString(GetResultText(COMM_FAILED));
+            return Capture::Failed;
+        }
+    }
+}
+
+void UploadCapture(CRidgeonDlg& dlg, uint8_t byType) {
+    dlg.EnableControl(IDC_STOP, false);
+    dlg.ShowResult(QStringLiteral("Uploading finger image..."));
+    CRidgeonDlg::PumpMessages();
+    const int result = UploadFingerImage(dlg.m_link, byType);
+    if (result != 0) {
+        dlg.ShowResult(QString::fromStdString(GetResultText(result)));
+        return;
+    }
+    dlg.ShowResult(QStringLiteral("Uploading finger image is sucess."));
+    dlg.m_bImageLoaded = 1;
+    dlg.m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+}
+
+}  // namespace
+
+void CRidgeonDlg::OnUpImage() {
+    const int type = m_cmbImageType->currentIndex();
+    if (type < 0) {
+        ShowMessageBox("Please select image type!", "", MB_OK);
+        return;
+    }
+    BeginBusy();
+    m_link.SwitchSensor(1);
+    m_bCancel = 0;
+    ShowResult(QStringLiteral("Input your finger."));
+    Sleep(SENSOR_SETTLE_MS);
+    if (WaitForCapture(*this) == Capture::Taken) {
+        UploadCapture(*this, static_cast<uint8_t>(type));
+    }
+    m_link.SwitchSensor(0);
+    UpdateData(false);
+    EndBusy();
+}
+
+void CRidgeonDlg::OnSaveImage() {
+    FilePickRequest request;
+    request.kind = FilePickRequest::Save;
+    request.filter = QtFileFilter(kSaveFilter);
+    request.defaultSuffix = QStringLiteral("Dlg");
+    const std::optional<QString> picked = PickFile(this, request);
+    if (!picked || picked->isEmpty()) {
+        return;
+    }
+    const std::string path = Utf8ToAnsi(picked->toStdString());
+    // The current image is written whether or not one arrived: before the first, the header alone.
+    const bool fits = static_cast<int64_t>(g_imageWidth) * g_imageHeight <= IMAGE_BUFFER_SIZE;
+    if (path.size() > MAX_SAVE_PATH || !fits ||
+        SaveGrayBmp(path.c_str(), g_imageWidth, g_imageHeight, g_imageBuffer) != 1) {
+        ShowMessageBox("Save Fail!!!", "", MB_OK);
+        return;
+    }
+    ShowMessageBox("Save Success", "", MB_OK);
+}
+
+void CRidgeonDlg::OnOpenImage() {
+    const std::optional<std::string> path = PickImageToOpen(this);
+    if (!path) {
+        return;
+    }
+    std::unique_ptr<uint8_t[]> pixels;
+    int width = 0;
+    int height = 0;
+    if (!LoadFingerImage(*path, pixels, width, height)) {
+        return;
+    }
+    std::memcpy(g_imageBuffer, pixels.get(), static_cast<size_t>(width) * height);
+    g_imageWidth = width;
+    g_imageHeight = height;
+    m_bImageLoaded = 1;
+    m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+}

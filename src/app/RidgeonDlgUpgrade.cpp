@@ -1,4 +1,48 @@
-// Firmware upgrade.
+// Firmware upgrade: a file from the PC, sent whole to the module.
+#include "app/FilePicker.h"
+#include "app/FirmwareFile.h"
 #include "app/RidgeonDlg.h"
+#include "platform/MessageBox.h"
+#include "protocol/ResultText.h"
 
-void CRidgeonDlg::OnUpgrade() {}
+namespace {
+
+// The message for a file that cannot be sent; null when it can.
+const char* FirmwareFileMessage(FirmwareFileStatus status) {
+    switch (status) {
+        case FirmwareFileStatus::Ok:
+            return nullptr;
+        case FirmwareFileStatus::OpenFailed:
+            return "Error opening firmware file!";
+        case FirmwareFileStatus::TooLarge:
+            return "Firmware file is too large (more than 4294967295 bytes)!";
+        case FirmwareFileStatus::NoMemory:
+            return "Not enough memory to read firmware file!";
+        case FirmwareFileStatus::ReadFailed:
+            return "Error reading firmware file!";
+    }
+    return "Error reading firmware file!";
+}
+
+}  // namespace
+
+void CRidgeonDlg::OnUpgrade() {
+    FilePickRequest request;
+    request.kind = FilePickRequest::Open;
+    // Every file, with or without a dot in its name.
+    request.filter = QStringLiteral("BINARY File(*.bin);;All File(*)");
+    const std::optional<QString> path = PickFile(this, request);
+    if (!path) {
+        return;
+    }
+    FirmwareImage image;
+    if (const char* message = FirmwareFileMessage(ReadFirmwareFile(*path, image))) {
+        ShowMessageBox(message, "", MB_OK);
+        return;
+    }
+    // Over the serial line the progress display pumps events after every chunk; the click router keeps
+    // any other command from starting until this handler returns.
+    const int result = m_link.UpgradeFirmware(image.bytes.get(), image.length);
+    image.bytes.reset();
+    ShowResult(QString::fromStdString(GetResultText(result)));
+}

@@ -7,7 +7,8 @@
 namespace {
 
 // A finger lands a moment after the sensor is switched on and stays for a second, so every workflow can
-// be tried by hand.
+// be tried by hand. Once captured it lifts and lands again as long after, so the three captures of Enroll
+// are three presses.
 constexpr int AUTO_PRESS_AFTER_MS = 700;
 constexpr int AUTO_PRESS_HOLD_MS = 1000;
 
@@ -24,6 +25,7 @@ SimulatorPort::SimulatorPort() {
     press.fingerId = 1;
     press.afterSensorOnMs = AUTO_PRESS_AFTER_MS;
     press.holdMs = AUTO_PRESS_HOLD_MS;
+    press.liftOnCapture = true;
     m_module.SetAutoPress(press);
 }
 

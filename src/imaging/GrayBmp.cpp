@@ -1,0 +1,110 @@
+#include "imaging/GrayBmp.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "imaging/BmpFile.h"
+
+namespace {
+
+void PutU16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t value) {
+    PutU16(at, value);
+    PutU16(at + 2, value >> 16);
+}
+
+// File header, info header and the palette of 256 greys. The file size and image size fields stay 0.
+void MakeHeader(uint8_t* header, int width, int height) {
+    std::memset(header, 0, GRAY_BMP_HEADER_SIZE);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutU32(header + 10, GRAY_BMP_HEADER_SIZE);
+    PutU32(header + 14, 40);
+    PutU32(header + 18, static_cast<uint32_t>(width));
+    PutU32(header + 22, static_cast<uint32_t>(height));
+    PutU16(header + 26, 1);
+    PutU16(header + 28, 8);
+    for (int i = 0; i < 256; ++i) {
+        uint8_t* entry = header + 54 + 4 * i;
+        entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);
+    }
+}
+
+// The kind of file a path names, by its last four characters.
+bool HasBmpExtension(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 4) {
+        return false;
+    }
+    const char* extension = path + length - 4;
+    return extension[0] == '.' && std::toupper(static_cast<unsigned char>(extension[1])) == 'B' &&
+           std::toupper(static_cast<unsigned char>(extension[2])) == 'M' &&
+           std::toupper(static_cast<unsigned char>(extension[3])) == 'P';
+}
+
+}  // namespace
+
+int SaveGrayBmp(const char* pszPath, int nWidth, int nHeight, const uint8_t* pbyImage) {
+    if (nWidth < 0 || nHeight < 0 || (pbyImage == nullptr && nWidth > 0 && nHeight > 0)) {
+        return 0;
+    }
+    FILE* file = std::fopen(pszPath, "wb");
+    if (file == nullptr) {
+        return 0;
+    }
+    uint8_t header[GRAY_BMP_HEADER_SIZE];
+    MakeHeader(header, nWidth, nHeight);
+    bool written = std::fwrite(header, 1, sizeof(header), file) == sizeof(header);
+    const size_t width = static_cast<size_t>(nWidth);
+    const uint8_t padding[3] = {};
+    const size_t paddingSize = (4 - width % 4) % 4;
+    for (int row = nHeight - 1; row >= 0 && written; --row) {
+        written = std::fwrite(pbyImage + static_cast<size_t>(row) * width, 1, width, file) == width &&
+                  std::fwrite(padding, 1, paddingSize, file) == paddingSize;
+    }
+    // A full disk shows at the latest when the file is closed.
+    const bool closed = std::fclose(file) == 0;
+    return written && closed ? 1 : 0;
+}
+
+uint8_t GrayOf(uint8_t red, uint8_t green, uint8_t blue) {
+    const double grey = (green * 0.58704307445112 + red * 0.29893602129378) + blue * 0.1140209042551 + 0.5;
+    return static_cast<uint8_t>(grey);
+}
+
+int LoadBmpGray(const char* pszPath, std::unique_ptr<uint8_t[]>& pbyImage, int& nWidth, int& nHeight,
+                size_t nMaxPixels) {
+    pbyImage.reset();
+    nWidth = 0;
+    nHeight = 0;
+    // Only BMP files are read; a JPEG file, or any other, is refused.
+    if (!HasBmpExtension(pszPath)) {
+        return 1;
+    }
+    CBmpFile reader;
+    int width = 0;
+    int height = 0;
+    const std::unique_ptr<uint8_t[]> rgb = reader.Load(pszPath, width, height, nMaxPixels);
+    if (!rgb || std::strcmp(reader.m_szStatus, "OK") != 0 || width < 1 || height < 1) {
+        return 1;
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::unique_ptr<uint8_t[]> grey(new (std::nothrow) uint8_t[count]);
+    if (!grey) {
+        return 1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* pixel = &rgb[i * 3];
+        grey[i] = GrayOf(pixel[0], pixel[1], pixel[2]);
+    }
+    pbyImage = std::move(grey);
+    nWidth = width;
+    nHeight = height;
+    return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include "app/DialogProfile.h"
+
+// The earlier edition's window.
+const DialogProfile& LegacyDialogProfile();
+
+// Makes this process the earlier edition: its edition value, its capacity from the start, its window.
+void StartLegacyEdition();

@@ -1,0 +1,61 @@
+// The earlier edition's own commands: the note kept per enrolled ID, and the module's IAP mode.
+#include <cstring>
+
+#include "app/RidgeonDlg.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "protocol/ResultText.h"
+
+namespace {
+
+constexpr int NOTE_BUFFER_SIZE = ID_NOTE_SIZE + 1;
+
+QString ResultOr(int result, const char* success) {
+    return result == 0 ? QString::fromLatin1(success) : QString::fromStdString(GetResultText(result));
+}
+
+}  // namespace
+
+bool CRidgeonDlg::ValidateNote() {
+    // The note goes to the module in the narrow character set; what does not fit its 64 bytes is refused
+    // here rather than cut somewhere in the middle of a character.
+    if (m_strNote.size() > ID_NOTE_SIZE ||
+        Utf8ToAnsi(m_strNote.toStdString()).size() > static_cast<size_t>(ID_NOTE_SIZE)) {
+        ShowMessageBox(QStringLiteral("Please input note less than %1 letters!").arg(ID_NOTE_SIZE).toStdString(), "",
+                       MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void CRidgeonDlg::OnEnterIapMode() {
+    m_strResult = ResultOr(m_link.EnterIapMode(), "Result : Success");
+    UpdateData(false);
+}
+
+void CRidgeonDlg::OnSetIdNote() {
+    UpdateData(true);
+    if (!ValidateUserId() || !ValidateNote()) {
+        return;
+    }
+    uint8_t note[NOTE_BUFFER_SIZE] = {};
+    const std::string narrow = Utf8ToAnsi(m_strNote.toStdString());
+    std::memcpy(note, narrow.data(), narrow.size());
+    m_strResult = ResultOr(m_link.SetIdNote(m_nUserId, note), "Result : Success");
+    UpdateData(false);
+}
+
+void CRidgeonDlg::OnGetIdNote() {
+    UpdateData(true);
+    if (!ValidateUserId()) {
+        return;
+    }
+    uint8_t note[NOTE_BUFFER_SIZE] = {};
+    const int result = m_link.GetIdNote(m_nUserId, note);
+    if (result == 0) {
+        const std::string narrow(reinterpret_cast<const char*>(note));
+        m_strNote = QString::fromStdString(AnsiToUtf8(narrow));
+    }
+    m_strResult = ResultOr(result, "Result : Success\r\n");
+    UpdateData(false);
+}

@@ -1,0 +1,152 @@
+#include <QComboBox>
+
+#include "app/Ridgeon.h"
+#include "legacy/LegacyDialogControls.h"
+#include "legacy/LegacyEdition.h"
+#include "platform/Edition.h"
+#include "platform/InstanceLock.h"
+#include "protocol/Bytes.h"
+#include "tests/app/ModuleFixture.h"
+
+namespace {
+
+// The earlier edition's window, connected to a fresh simulated module.
+class LegacyDialog : public ModuleFixture {
+protected:
+    void SetUp() override {
+        StartLegacyEdition();
+        ModuleFixture::SetUp();
+    }
+    void TearDown() override {
+        ModuleFixture::TearDown();
+        g_edition = Edition::Whorlix;
+        SetDialogProfile(nullptr);
+    }
+
+    void SetNote(const QString& note) { SetText(IDC_ID_NOTE, note); }
+    std::vector<uint8_t> LastPayload() {
+        const auto packets = m_module.ReceivedCommandPackets();
+        return packets.empty() ? std::vector<uint8_t>{} : std::vector<uint8_t>(packets.back().begin() + 8,
+                                                                                packets.back().begin() + 24);
+    }
+};
+
+TEST_F(LegacyDialog, StartUpState) {
+    EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Loopwell Ver 1.5"));
+    EXPECT_EQ(m_dlg->height(), m_dlg->Units().ToPixelsY(341));
+    EXPECT_EQ(Text(IDC_CONNECT), QStringLiteral("Connect"));
+    EXPECT_EQ(Text(IDC_LEGACY_SET_ID_NOTE), QStringLiteral("Set ID Note"));
+    EXPECT_EQ(Text(IDC_LEGACY_FP_COUNT), QStringLiteral("2000"));
+    QComboBox* capacities = List(IDC_LEGACY_FP_COUNT);
+    ASSERT_EQ(capacities->count(), 3);
+    EXPECT_EQ(capacities->itemText(0), QStringLiteral("1700"));
+    EXPECT_EQ(capacities->itemText(2), QStringLiteral("3000"));
+    EXPECT_EQ(g_nFpCount, 2000);
+    for (int absent : {IDC_CHINESE, IDC_ENGLISH, IDC_DST_DEVICE_ID, IDC_SHOW_IMAGE, IDC_ENROLL_COUNT,
+                       IDC_ENTER_STANDBY, IDC_UPGRADE}) {
+        EXPECT_EQ(m_dlg->Control(absent), nullptr) << absent;
+    }
+    EXPECT_EQ(kLegacyCommandSetSize, 30);
+    for (int i = 0; i < kLegacyCommandSetSize; ++i) {
+        EXPECT_FALSE(m_dlg->IsControlEnabled(kLegacyCommandSet[i])) << kLegacyCommandSet[i];
+    }
+    EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
+}
+
+TEST_F(LegacyDialog, ProgressHasTwoTexts) {
+    const struct {
+        int kind;
+        const char* text;
+    } cases[] = {{0, "Downloading image...\r\n5%..."},
+                 {1, "Uploading image...\r\n5%..."},
+                 {2, "Uploading image...\r\n5%..."}};
+    for (const auto& c : cases) {
+        SendMessage(m_dlg.get(), WM_TRANSFER_PROGRESS, 5, c.kind);
+        EXPECT_EQ(m_dlg->m_strResult, QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(LegacyDialog, ConnectsToDeviceZeroAndKeepsTheLinkAfterIapMode) {
+    ConnectSerial();
+    EXPECT_EQ(m_dlg->m_link.m_byDstId, 0);
+    for (int i = 0; i < kLegacyCommandSetSize; ++i) {
+        EXPECT_TRUE(m_dlg->IsControlEnabled(kLegacyCommandSet[i])) << kLegacyCommandSet[i];
+    }
+    Click(IDC_LEGACY_ENTER_IAP_MODE);
+    EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Result : Success"));
+    EXPECT_TRUE(m_module.IsInIapMode());
+    EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_DISCONNECT));
+    EXPECT_EQ(m_dlg->m_link.TestConnection(), 0);
+}
+
+TEST_F(LegacyDialog, IdNotes) {
+    ConnectSerial();
+    SetText(IDC_USER_ID, QStringLiteral("12"));
+    const QString full = QString(64, QLatin1Char('n'));
+    SetNote(full);
+    Click(IDC_LEGACY_SET_ID_NOTE);
+    EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Result : Success"));
+    const auto stored = m_module.IdNote(12);
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](uint8_t b) { return b == 'n'; }))
+        << "64 characters go whole, without a zero";
+
+    SetNote(QString());
+    Click(IDC_LEGACY_GET_ID_NOTE);
+    EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Result : Success\r\n"));
+    EXPECT_EQ(Text(IDC_ID_NOTE), full) << "a note without a zero shows all 64 characters";
+
+    SetNote(QString());
+    Click(IDC_LEGACY_SET_ID_NOTE);
+    const auto empty = m_module.IdNote(12);
+    EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](uint8_t b) { return b == 0; }));
+    SetNote(QStringLiteral("kept"));
+    Click(IDC_LEGACY_GET_ID_NOTE);
+    EXPECT_EQ(Text(IDC_ID_NOTE), QString());
+}
+
+TEST_F(LegacyDialog, NoteAndIdRefusals) {
+    ConnectSerial();
+    const size_t before = m_module.ReceivedCommands().size();
+    SetText(IDC_USER_ID, QStringLiteral("12"));
+    SetNote(QString(65, QLatin1Char('x')));
+    Click(IDC_LEGACY_SET_ID_NOTE);
+    SetText(IDC_USER_ID, QStringLiteral("2001"));
+    SetNote(QStringLiteral("ok"));
+    Click(IDC_LEGACY_SET_ID_NOTE);
+    Click(IDC_LEGACY_GET_ID_NOTE);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Please input note less than 64 letters!",
+                                                    "Please input correct user id(1~2000)",
+                                                    "Please input correct user id(1~2000)"}));
+    EXPECT_EQ(m_module.ReceivedCommands().size(), before) << "nothing sent";
+}
+
+TEST_F(LegacyDialog, CapacityOf3000AdmitsId3000AndDeleteAllCoversIt) {
+    ConnectSerial();
+    List(IDC_LEGACY_FP_COUNT)->setCurrentIndex(2);
+    EXPECT_EQ(g_nFpCount, 3000);
+    SetText(IDC_USER_ID, QStringLiteral("3000"));
+    m_dlg->UpdateData(true);
+    EXPECT_TRUE(m_dlg->ValidateUserId());
+    m_module.EnrollFinger(3000, 7);
+    Click(IDC_DELETE_ALL);
+    const auto payload = LastPayload();
+    ASSERT_GE(payload.size(), 4u);
+    EXPECT_EQ(GetU16(payload.data()), 1);
+    EXPECT_EQ(GetU16(payload.data() + 2), 3000);
+    EXPECT_EQ(m_module.TemplateCount(), 0);
+}
+
+TEST(LegacyProgram, RefusedWhileTheOtherProgramRuns) {
+    MessageBoxCapture boxes;
+    InstanceLock whorlix;
+    ASSERT_TRUE(whorlix.Acquire(kInstanceLockName));
+    StartLegacyEdition();
+    CRidgeonApp loopwell;
+    EXPECT_EQ(loopwell.Run(), 1);
+    g_edition = Edition::Whorlix;
+    SetDialogProfile(nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Program already is running.");
+}
+
+}  // namespace
