@@ -13,7 +13,7 @@ struct FilePickRequest {
     QString title;
     QString filter;  // "Text (*.txt);;All files (*)"
     QString defaultSuffix;
-    QString initialPath;  // folder or file name to start from
+    QString initialPath;           // folder or file name to start from
     bool confirmOverwrite = true;  // Save: ask before replacing an existing file
 };
 

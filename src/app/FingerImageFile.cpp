@@ -1,5 +1,7 @@
 #include "app/FingerImageFile.h"
 
+#include "platform/Edition.h"
+
 #include <QStringList>
 
 #include "app/FilePicker.h"
@@ -17,8 +19,10 @@ constexpr size_t MAX_OPEN_PATH = 255;
 }  // namespace
 
 bool IsAcceptedImageSize(int nWidth, int nHeight) {
-    const bool width = nWidth == 192 || nWidth == 202 || nWidth == 242;
-    const bool height = nHeight == 192 || nHeight == 258 || nHeight == 266;
+    // The earlier edition never knew the 192-pixel sensor.
+    const bool small = !IsLegacyEdition();
+    const bool width = (small && nWidth == 192) || nWidth == 202 || nWidth == 242;
+    const bool height = (small && nHeight == 192) || nHeight == 258 || nHeight == 266;
     return width && height;
 }
 

@@ -49,16 +49,20 @@ const ClickRoute kRoutes[] = {
 
 QString ProgressHead(intptr_t kind) {
     switch (kind) {
-        case 0: return QStringLiteral("Downloading image...\r\n");
-        case 1: return QStringLiteral("Uploading image...\r\n");
-        case 2: return QStringLiteral("Downloading firmware...\r\n");
-        default: return QStringLiteral("Downloading ...\r\n");
+        case 0:
+            return QStringLiteral("Downloading image...\r\n");
+        case 1:
+            return QStringLiteral("Uploading image...\r\n");
+        case 2:
+            return QStringLiteral("Downloading firmware...\r\n");
+        default:
+            return QStringLiteral("Downloading ...\r\n");
     }
 }
 
 const DialogProfile kProfile = {
-    &kMainDialog, kMainCommandSet, kMainCommandSetSize,         kRoutes, static_cast<int>(std::size(kRoutes)),
-    IDC_FP_COUNT, FpCountTable,    FP_COUNT_TABLE_SIZE,         0,       true,
+    &kMainDialog, kMainCommandSet, kMainCommandSetSize, kRoutes, static_cast<int>(std::size(kRoutes)),
+    IDC_FP_COUNT, FpCountTable,    FP_COUNT_TABLE_SIZE, 0,       true,
     true,         ProgressHead,
 };
 
@@ -66,8 +70,14 @@ const DialogProfile* g_profile = &kProfile;
 
 }  // namespace
 
-const DialogProfile& MainDialogProfile() { return kProfile; }
+const DialogProfile& MainDialogProfile() {
+    return kProfile;
+}
 
-const DialogProfile& CurrentDialogProfile() { return *g_profile; }
+const DialogProfile& CurrentDialogProfile() {
+    return *g_profile;
+}
 
-void SetDialogProfile(const DialogProfile* profile) { g_profile = profile != nullptr ? profile : &kProfile; }
+void SetDialogProfile(const DialogProfile* profile) {
+    g_profile = profile != nullptr ? profile : &kProfile;
+}

@@ -22,7 +22,8 @@ bool HasDisplay() {
 
 int RunProgram(const char* name, int argc, char** argv) {
     if (!HasDisplay()) {
-        std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n", name);
+        std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                     name);
         return 2;
     }
     QApplication application(argc, argv);

@@ -165,9 +165,9 @@ bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {
         QString* member;
     };
     // In member order; a control the window does not have binds nothing.
-    const TextBinding texts[] = {{IDC_RESULT, &m_strResult},       {IDC_TEMPLATE, &m_strTemplate},
-                                 {IDC_USER_ID, &m_strId},          {IDC_PARAM_VALUE, &m_strParamValue},
-                                 {IDC_SN, &m_strSN},               {IDC_ID_NOTE, &m_strNote}};
+    const TextBinding texts[] = {{IDC_RESULT, &m_strResult}, {IDC_TEMPLATE, &m_strTemplate},
+                                 {IDC_USER_ID, &m_strId},    {IDC_PARAM_VALUE, &m_strParamValue},
+                                 {IDC_SN, &m_strSN},         {IDC_ID_NOTE, &m_strNote}};
     const bool hasLanguages = Control(IDC_CHINESE) != nullptr;
     const bool hasDstDeviceId = Control(IDC_DST_DEVICE_ID) != nullptr;
     if (!bSaveAndValidate) {

@@ -75,7 +75,8 @@ bool WaitForFinger(CRidgeonDlg& dlg) {
 
 // With Show Image ticked, uploads the capture as a Full image and shows it.
 bool ShowCapture(CRidgeonDlg& dlg) {
-    if (!dlg.m_chkShowImage->isChecked()) {
+    // The earlier edition's window has no Show Image box and never uploads while enrolling.
+    if (dlg.m_chkShowImage == nullptr || !dlg.m_chkShowImage->isChecked()) {
         return true;
     }
     dlg.ShowResult(QStringLiteral("Uploading image..."));
@@ -153,7 +154,7 @@ bool LoadEnrollImage(CRidgeonDlg& dlg, uint8_t* pbySlot, int& nWidth, int& nHeig
     if (!LoadFingerImage(*path, pixels, width, height)) {
         return false;
     }
-    // Every accepted size fits a slot.
+    static_assert(242 * 266 <= ENROLL_SLOT_SIZE, "every accepted size fits a slot");
     std::memcpy(pbySlot, pixels.get(), static_cast<size_t>(width) * height);
     nWidth = width;
     nHeight = height;

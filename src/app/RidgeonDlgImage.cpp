@@ -10,6 +10,7 @@
 #include "app/RidgeonDlg.h"
 #include "imaging/GrayBmp.h"
 #include "platform/CodePage.h"
+#include "platform/Edition.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "protocol/ResultText.h"
@@ -71,7 +72,9 @@ void CRidgeonDlg::OnUpImage() {
     ShowResult(QStringLiteral("Input your finger."));
     Sleep(SENSOR_SETTLE_MS);
     if (WaitForCapture(*this) == Capture::Taken) {
-        UploadCapture(*this, static_cast<uint8_t>(type));
+        // Over USB the earlier edition always asks for a Full image.
+        const bool fullOnly = IsLegacyEdition() && m_link.m_nMode == COMM_MODE_USB;
+        UploadCapture(*this, static_cast<uint8_t>(fullOnly ? 0 : type));
     }
     m_link.SwitchSensor(0);
     UpdateData(false);
@@ -83,6 +86,7 @@ void CRidgeonDlg::OnSaveImage() {
     request.kind = FilePickRequest::Save;
     request.filter = QtFileFilter(kSaveFilter);
     request.defaultSuffix = QStringLiteral("Dlg");
+    request.confirmOverwrite = false;
     const std::optional<QString> picked = PickFile(this, request);
     if (!picked || picked->isEmpty()) {
         return;

@@ -52,7 +52,8 @@ const ControlSpec kControls[] = {
     {IDC_DOWN_TEMPLATE, K::PushButton, 78, 244, 60, 14, "Down Template", nullptr, nullptr},
     {IDC_GET_DEVICE_INFO, K::PushButton, 141, 244, 60, 14, "Get Device Info", nullptr, nullptr},
     {IDC_DOWN_MULTI_TEMPLATE, K::PushButton, 14, 263, 60, 14, "Down Multi Tmpl", nullptr, nullptr},
-    {IDC_VERIFY_WITH_DOWN_TEMPLATE, K::PushButton, 78, 263, 122, 14, "Verify with down template", nullptr, nullptr},
+    {IDC_VERIFY_WITH_DOWN_TEMPLATE, K::PushButton, 78, 263, 122, 14, "Verify with down template", nullptr,
+     nullptr},
     {IDC_STATIC, K::Label, 15, 284, 41, 8, "Image Type :", nullptr, nullptr},
     {IDC_IMAGE_TYPE, K::DropList, 56, 283, 35, 30, "", nullptr, nullptr},
     {IDC_UP_IMAGE, K::PushButton, 97, 283, 40, 14, "Up Image", nullptr, nullptr},
@@ -75,16 +76,39 @@ const ControlSpec kControls[] = {
 
 }  // namespace
 
-const DialogSpec kLegacyDialog = {"Loopwell Ver 1.5", 375, 341, kControls, static_cast<int>(std::size(kControls))};
+const DialogSpec kLegacyDialog = {"Loopwell Ver 1.5", 375, 341, kControls,
+                                  static_cast<int>(std::size(kControls))};
 
 const int kLegacyCommandSet[] = {
-    IDC_SET_PARAM,      IDC_GET_PARAM,         IDC_ENROLL,           IDC_VERIFY,
-    IDC_IDENTIFY,       IDC_IDENTIFY_TEMPLATE, IDC_IDENTIFY_IMAGE,   IDC_IS_PRESS_FINGER,
-    IDC_GET_USER_COUNT, IDC_DELETE_ID,         IDC_DELETE_ALL,       IDC_GET_EMPTY_ID,
-    IDC_GET_STATUS,     IDC_GET_BROKEN_ID,     IDC_UP_TEMPLATE,      IDC_DOWN_TEMPLATE,
-    IDC_DOWN_MULTI_TEMPLATE, IDC_GET_DEVICE_INFO, IDC_UP_IMAGE,      IDC_LEGACY_ENTER_IAP_MODE,
-    IDC_VERIFY_WITH_DOWN_TEMPLATE, IDC_STOP,   IDC_LEGACY_SET_ID_NOTE, IDC_LEGACY_GET_ID_NOTE,
-    IDC_SET_MODULE_SN,  IDC_GET_MODULE_SN,     IDC_OPEN_IMAGE,       IDC_SAVE_IMAGE,
-    IDC_OPEN_TEMPLATE,  IDC_SAVE_TEMPLATE,
+    IDC_SET_PARAM,
+    IDC_GET_PARAM,
+    IDC_ENROLL,
+    IDC_VERIFY,
+    IDC_IDENTIFY,
+    IDC_IDENTIFY_TEMPLATE,
+    IDC_IDENTIFY_IMAGE,
+    IDC_IS_PRESS_FINGER,
+    IDC_GET_USER_COUNT,
+    IDC_DELETE_ID,
+    IDC_DELETE_ALL,
+    IDC_GET_EMPTY_ID,
+    IDC_GET_STATUS,
+    IDC_GET_BROKEN_ID,
+    IDC_UP_TEMPLATE,
+    IDC_DOWN_TEMPLATE,
+    IDC_DOWN_MULTI_TEMPLATE,
+    IDC_GET_DEVICE_INFO,
+    IDC_UP_IMAGE,
+    IDC_LEGACY_ENTER_IAP_MODE,
+    IDC_VERIFY_WITH_DOWN_TEMPLATE,
+    IDC_STOP,
+    IDC_LEGACY_SET_ID_NOTE,
+    IDC_LEGACY_GET_ID_NOTE,
+    IDC_SET_MODULE_SN,
+    IDC_GET_MODULE_SN,
+    IDC_OPEN_IMAGE,
+    IDC_SAVE_IMAGE,
+    IDC_OPEN_TEMPLATE,
+    IDC_SAVE_TEMPLATE,
 };
 const int kLegacyCommandSetSize = static_cast<int>(std::size(kLegacyCommandSet));

@@ -69,7 +69,9 @@ const DialogProfile kProfile = {
 
 }  // namespace
 
-const DialogProfile& LegacyDialogProfile() { return kProfile; }
+const DialogProfile& LegacyDialogProfile() {
+    return kProfile;
+}
 
 void StartLegacyEdition() {
     g_edition = Edition::Loopwell;

@@ -21,8 +21,9 @@ bool CRidgeonDlg::ValidateNote() {
     // here rather than cut somewhere in the middle of a character.
     if (m_strNote.size() > ID_NOTE_SIZE ||
         Utf8ToAnsi(m_strNote.toStdString()).size() > static_cast<size_t>(ID_NOTE_SIZE)) {
-        ShowMessageBox(QStringLiteral("Please input note less than %1 letters!").arg(ID_NOTE_SIZE).toStdString(), "",
-                       MB_OK);
+        ShowMessageBox(
+            QStringLiteral("Please input note less than %1 letters!").arg(ID_NOTE_SIZE).toStdString(), "",
+            MB_OK);
         return false;
     }
     return true;

@@ -26,8 +26,9 @@ protected:
     void SetNote(const QString& note) { SetText(IDC_ID_NOTE, note); }
     std::vector<uint8_t> LastPayload() {
         const auto packets = m_module.ReceivedCommandPackets();
-        return packets.empty() ? std::vector<uint8_t>{} : std::vector<uint8_t>(packets.back().begin() + 8,
-                                                                                packets.back().begin() + 24);
+        return packets.empty()
+                   ? std::vector<uint8_t>{}
+                   : std::vector<uint8_t>(packets.back().begin() + 8, packets.back().begin() + 24);
     }
 };
 
