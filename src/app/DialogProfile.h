@@ -20,6 +20,7 @@ struct DialogProfile {
     const DialogSpec* dialog;
     const int* commandSet;  // in the order the buttons are switched
     int commandSetSize;
+    // The buttons of this edition only; the window also routes the shared ones.
     const ClickRoute* routes;
     int routeCount;
     int fpCountListId;
@@ -31,6 +32,10 @@ struct DialogProfile {
     // Head of the progress text for a transfer kind.
     QString (*progressHead)(intptr_t kind);
 };
+
+// The buttons both editions have, and the handlers their clicks run.
+extern const ClickRoute kSharedRoutes[];
+extern const int kSharedRouteCount;
 
 // The current edition's window.
 const DialogProfile& MainDialogProfile();

@@ -6,18 +6,13 @@
 
 const int FpCountTable[FP_COUNT_TABLE_SIZE] = {500, 1000, 1700, 2000, 3000};
 
-namespace {
-
-const ClickRoute kRoutes[] = {
+const ClickRoute kSharedRoutes[] = {
     {IDC_CONNECT, &CRidgeonDlg::OnConnect},
     {IDC_DISCONNECT, &CRidgeonDlg::OnDisconnect},
     {IDC_STOP, &CRidgeonDlg::OnStop},
-    {IDC_CHINESE, &CRidgeonDlg::OnChinese},
-    {IDC_ENGLISH, &CRidgeonDlg::OnEnglish},
     {IDC_SET_PARAM, &CRidgeonDlg::OnSetParam},
     {IDC_GET_PARAM, &CRidgeonDlg::OnGetParam},
     {IDC_ENROLL, &CRidgeonDlg::OnEnroll},
-    {IDC_ENROLL_FROM_IMAGE, &CRidgeonDlg::OnEnrollFromImage},
     {IDC_VERIFY, &CRidgeonDlg::OnVerify},
     {IDC_IDENTIFY, &CRidgeonDlg::OnIdentify},
     {IDC_IDENTIFY_TEMPLATE, &CRidgeonDlg::OnIdentifyTemplate},
@@ -30,11 +25,8 @@ const ClickRoute kRoutes[] = {
     {IDC_GET_EMPTY_ID, &CRidgeonDlg::OnGetEmptyId},
     {IDC_GET_STATUS, &CRidgeonDlg::OnGetStatus},
     {IDC_GET_BROKEN_ID, &CRidgeonDlg::OnGetBrokenId},
-    {IDC_GET_ENROLLED_ID_LIST, &CRidgeonDlg::OnGetEnrolledIdList},
     {IDC_SET_MODULE_SN, &CRidgeonDlg::OnSetModuleSN},
     {IDC_GET_MODULE_SN, &CRidgeonDlg::OnGetModuleSN},
-    {IDC_ENTER_STANDBY, &CRidgeonDlg::OnEnterStandby},
-    {IDC_ADJUST_SENSOR, &CRidgeonDlg::OnAdjustSensor},
     {IDC_GET_DEVICE_INFO, &CRidgeonDlg::OnGetDeviceInfo},
     {IDC_UP_TEMPLATE, &CRidgeonDlg::OnUpTemplate},
     {IDC_DOWN_TEMPLATE, &CRidgeonDlg::OnDownTemplate},
@@ -44,6 +36,18 @@ const ClickRoute kRoutes[] = {
     {IDC_UP_IMAGE, &CRidgeonDlg::OnUpImage},
     {IDC_OPEN_IMAGE, &CRidgeonDlg::OnOpenImage},
     {IDC_SAVE_IMAGE, &CRidgeonDlg::OnSaveImage},
+};
+const int kSharedRouteCount = static_cast<int>(std::size(kSharedRoutes));
+
+namespace {
+
+const ClickRoute kRoutes[] = {
+    {IDC_CHINESE, &CRidgeonDlg::OnChinese},
+    {IDC_ENGLISH, &CRidgeonDlg::OnEnglish},
+    {IDC_ENROLL_FROM_IMAGE, &CRidgeonDlg::OnEnrollFromImage},
+    {IDC_GET_ENROLLED_ID_LIST, &CRidgeonDlg::OnGetEnrolledIdList},
+    {IDC_ENTER_STANDBY, &CRidgeonDlg::OnEnterStandby},
+    {IDC_ADJUST_SENSOR, &CRidgeonDlg::OnAdjustSensor},
     {IDC_UPGRADE, &CRidgeonDlg::OnUpgrade},
 };
 

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "app/DialogProfile.h"
 #include "app/MainDialogControls.h"
@@ -73,8 +74,9 @@ bool CRidgeonDlg::IsCommand(int id) const {
 }
 
 void CRidgeonDlg::RouteCommands() {
-    for (int i = 0; i < m_profile.routeCount; ++i) {
-        const ClickRoute route = m_profile.routes[i];
+    std::vector<ClickRoute> routes(kSharedRoutes, kSharedRoutes + kSharedRouteCount);
+    routes.insert(routes.end(), m_profile.routes, m_profile.routes + m_profile.routeCount);
+    for (const ClickRoute& route : routes) {
         auto* button = static_cast<QAbstractButton*>(Control(route.id));
         connect(button, &QAbstractButton::clicked, this, [this, route] {
             // While a handler moves data and pumps events with its buttons left enabled, no second
@@ -257,6 +259,15 @@ void CRidgeonDlg::BeginBusy() {
 void CRidgeonDlg::EndBusy() {
     EnableCommandButtons(true);
     EnableControl(IDC_DISCONNECT, true);
+}
+
+void CRidgeonDlg::RunCapturingWorkflow(void (*steps)(CRidgeonDlg&)) {
+    BeginBusy();
+    m_bCancel = 0;
+    steps(*this);
+    m_link.SwitchSensor(0);
+    UpdateData(false);
+    EndBusy();
 }
 
 void CRidgeonDlg::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,9 @@ public:
     void BeginBusy();
     // A long workflow ends: the command set and Disconnect on again.
     void EndBusy();
+    // Runs a long workflow that captures fingers: the buttons off and the cancel flag cleared, then the
+    // steps, then on every path the sensor off, the result shown and the buttons back.
+    void RunCapturingWorkflow(void (*steps)(CRidgeonDlg&));
 
     // Handlers, by the control that triggers them.
     void OnConnect();

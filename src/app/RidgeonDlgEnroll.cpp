@@ -184,12 +184,7 @@ void CRidgeonDlg::OnEnroll() {
     if (!ValidateUserId()) {
         return;
     }
-    BeginBusy();
-    m_bCancel = 0;
-    RunEnroll(*this);
-    m_link.SwitchSensor(0);
-    UpdateData(false);
-    EndBusy();
+    RunCapturingWorkflow(RunEnroll);
 }
 
 void CRidgeonDlg::OnEnrollFromImage() {

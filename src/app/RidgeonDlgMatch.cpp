@@ -188,12 +188,7 @@ void CRidgeonDlg::OnVerify() {
     if (!ValidateUserId()) {
         return;
     }
-    BeginBusy();
-    m_bCancel = 0;
-    RunVerify(*this);
-    m_link.SwitchSensor(0);
-    UpdateData(false);
-    EndBusy();
+    RunCapturingWorkflow(RunVerify);
 }
 
 void CRidgeonDlg::OnIdentify() {
@@ -277,12 +272,7 @@ void CRidgeonDlg::OnVerifyWithDownTemplate() {
         ShowBox("Please open template file to verify!");
         return;
     }
-    BeginBusy();
-    m_bCancel = 0;
-    RunVerifyWithDownTemplate(*this);
-    m_link.SwitchSensor(0);
-    UpdateData(false);
-    EndBusy();
+    RunCapturingWorkflow(RunVerifyWithDownTemplate);
 }
 
 void CRidgeonDlg::OnIsPressFinger() {

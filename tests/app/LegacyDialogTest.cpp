@@ -6,23 +6,12 @@
 #include "platform/Edition.h"
 #include "platform/InstanceLock.h"
 #include "protocol/Bytes.h"
-#include "tests/app/ModuleFixture.h"
+#include "tests/app/LegacyFixture.h"
 
 namespace {
 
-// The earlier edition's window, connected to a fresh simulated module.
-class LegacyDialog : public ModuleFixture {
+class LegacyDialog : public LegacyFixture {
 protected:
-    void SetUp() override {
-        StartLegacyEdition();
-        ModuleFixture::SetUp();
-    }
-    void TearDown() override {
-        ModuleFixture::TearDown();
-        g_edition = Edition::Whorlix;
-        SetDialogProfile(nullptr);
-    }
-
     void SetNote(const QString& note) { SetText(IDC_ID_NOTE, note); }
     std::vector<uint8_t> LastPayload() {
         const auto packets = m_module.ReceivedCommandPackets();

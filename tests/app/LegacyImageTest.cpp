@@ -4,25 +4,14 @@
 #include "legacy/LegacyEdition.h"
 #include "platform/Edition.h"
 #include "tests/app/ImageTestSupport.h"
-#include "tests/app/ModuleFixture.h"
+#include "tests/app/LegacyFixture.h"
 
 namespace {
 
 using namespace fingertest;
 
 // The earlier edition's differences in the image and enrollment workflows.
-class LegacyImages : public ModuleFixture {
-protected:
-    void SetUp() override {
-        StartLegacyEdition();
-        ModuleFixture::SetUp();
-    }
-    void TearDown() override {
-        ModuleFixture::TearDown();
-        g_edition = Edition::Whorlix;
-        SetDialogProfile(nullptr);
-    }
-};
+using LegacyImages = LegacyFixture;
 
 TEST_F(LegacyImages, OpenImageTakesTheChosenPathAndItsFewerSizes) {
     ConnectSerial();

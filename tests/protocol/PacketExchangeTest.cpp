@@ -9,6 +9,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "support/ModuleBytes.h"
+#include "support/NotifyRecorder.h"
 #include "support/Pty.h"
 #include "support/TestSupport.h"
 #include "transport/Serial.h"
@@ -17,20 +18,6 @@ namespace {
 
 constexpr uint8_t HOST = 0;
 constexpr uint8_t MODULE = 1;
-
-// Records the packet notifications with the packet's size at that moment.
-class NotifyRecorder : public IWindowTarget {
-public:
-    struct Note {
-        uint32_t message;
-        int32_t length;
-    };
-    intptr_t WindowProc(uint32_t message, uintptr_t, intptr_t) override {
-        notes.push_back({message, g_packetLength});
-        return 0;
-    }
-    std::vector<Note> notes;
-};
 
 class PacketExchange : public testing::Test {
 protected:

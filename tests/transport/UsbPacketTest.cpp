@@ -11,27 +11,13 @@
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
 #include "support/ModuleBytes.h"
+#include "support/NotifyRecorder.h"
 #include "transport/UsbTransport.h"
 
 namespace {
 
 constexpr uint8_t HOST = 0;
 constexpr uint8_t MODULE = 1;
-
-// Records the packet notifications with the packet's size at that moment.
-class NotifyRecorder : public IWindowTarget {
-public:
-    struct Note {
-        uint32_t message;
-        int32_t length;
-        bool operator==(const Note&) const = default;
-    };
-    intptr_t WindowProc(uint32_t message, uintptr_t, intptr_t) override {
-        notes.push_back({message, g_packetLength});
-        return 0;
-    }
-    std::vector<Note> notes;
-};
 
 std::vector<uint8_t> WithByte(std::vector<uint8_t> bytes, size_t offset, uint8_t value) {
     bytes[offset] = value;
