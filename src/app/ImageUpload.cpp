@@ -1,12 +1,15 @@
 #include "app/ImageUpload.h"
 
+#include <QCheckBox>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "app/ImageBuffer.h"
+#include "app/RidgeonDlg.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/ResultText.h"
 
 namespace {
 
@@ -50,4 +53,21 @@ int UploadFingerImage(CCommunication& link, uint8_t byType) {
     g_imageWidth = width;
     g_imageHeight = height;
     return 0;
+}
+
+bool CRidgeonDlg::ShowCaptureIfTicked() {
+    if (m_chkShowImage == nullptr || !m_chkShowImage->isChecked()) {
+        return true;
+    }
+    ShowResult(QStringLiteral("Uploading image..."));
+    PumpMessages();
+    const int result = UploadFingerImage(m_link, IMAGE_TYPE_FULL);
+    if (result != 0) {
+        m_strResult = QString::fromStdString(GetResultText(result));
+        return false;
+    }
+    m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+    ShowResult(QStringLiteral("Uploading image is successed."));
+    PumpMessages();
+    return true;
 }

@@ -139,10 +139,10 @@ void CRidgeonDlg::InitControls() {
 }
 
 void CRidgeonDlg::SetLanguage(bool bEnglish) {
-    for (int i = 0; i < Spec().controlCount; ++i) {
-        const ControlSpec& spec = Spec().controls[i];
-        if (spec.english != nullptr && spec.id != IDC_STATIC) {
-            SetControlText(spec.id, QString::fromUtf8(bEnglish ? spec.english : spec.chinese));
+    for (int i = 0; i < Layout().controlCount; ++i) {
+        const ControlSpec& entry = Layout().controls[i];
+        if (entry.english != nullptr && entry.id != IDC_STATIC) {
+            SetControlText(entry.id, QString::fromUtf8(bEnglish ? entry.english : entry.chinese));
         }
     }
 }

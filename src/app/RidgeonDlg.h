@@ -47,6 +47,10 @@ public:
     void BeginBusy();
     // A long workflow ends: the command set and Disconnect on again.
     void EndBusy();
+    // With Show Image ticked, brings the capture over as a Full image and shows it; false, with the
+    // failure in the result text, when that upload fails. True at once when the box is not ticked or the
+    // window has none.
+    bool ShowCaptureIfTicked();
     // Runs a long workflow that captures fingers: the buttons off and the cancel flag cleared, then the
     // steps, then on every path the sensor off, the result shown and the buttons back.
     void RunCapturingWorkflow(void (*steps)(CRidgeonDlg&));

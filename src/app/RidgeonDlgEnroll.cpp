@@ -73,25 +73,6 @@ bool WaitForFinger(CRidgeonDlg& dlg) {
     }
 }
 
-// With Show Image ticked, uploads the capture as a Full image and shows it.
-bool ShowCapture(CRidgeonDlg& dlg) {
-    // The earlier edition's window has no Show Image box and never uploads while enrolling.
-    if (dlg.m_chkShowImage == nullptr || !dlg.m_chkShowImage->isChecked()) {
-        return true;
-    }
-    dlg.ShowResult(QStringLiteral("Uploading image..."));
-    CRidgeonDlg::PumpMessages();
-    const int result = UploadFingerImage(dlg.m_link, IMAGE_TYPE_FULL);
-    if (result != 0) {
-        dlg.m_strResult = ResultText(result);
-        return false;
-    }
-    dlg.m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
-    dlg.ShowResult(QStringLiteral("Uploading image is successed."));
-    CRidgeonDlg::PumpMessages();
-    return true;
-}
-
 // Three accepted captures, each into its RAM buffer; a bad-quality one is taken again into the same buffer.
 bool CaptureTemplates(CRidgeonDlg& dlg) {
     for (int k = 0; k < ENROLL_CAPTURES;) {
@@ -100,7 +81,7 @@ bool CaptureTemplates(CRidgeonDlg& dlg) {
         }
         dlg.ShowResult(QStringLiteral("Release your finger"));
         CRidgeonDlg::PumpMessages();
-        if (!ShowCapture(dlg)) {
+        if (!dlg.ShowCaptureIfTicked()) {
             return false;
         }
         const int result = dlg.m_link.Generate(k);

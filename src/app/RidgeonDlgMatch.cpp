@@ -66,31 +66,11 @@ bool WaitForFinger(CRidgeonDlg& dlg, const char* cancelText) {
     }
 }
 
-bool ShowImageTicked(const CRidgeonDlg& dlg) {
-    return dlg.m_chkShowImage != nullptr && dlg.m_chkShowImage->isChecked();
-}
-
-// Brings the capture to the PC and shows it; false, with the failure in the result text, when the upload
-// fails.
-bool UploadCapture(CRidgeonDlg& dlg) {
-    dlg.ShowResult(QStringLiteral("Uploading image..."));
-    CRidgeonDlg::PumpMessages();
-    const int result = dlg.m_link.UpImage(0, g_imageBuffer, IMAGE_BUFFER_SIZE, &g_imageWidth, &g_imageHeight);
-    if (result != 0) {
-        dlg.m_strResult = ResultText(result);
-        return false;
-    }
-    dlg.m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
-    dlg.ShowResult(QStringLiteral("Uploading image is successed."));
-    CRidgeonDlg::PumpMessages();
-    return true;
-}
-
 // A finger was captured: tell the user to lift it and bring the image over when asked to.
 bool AfterCapture(CRidgeonDlg& dlg) {
     dlg.ShowResult(QString::fromLatin1(kRelease));
     CRidgeonDlg::PumpMessages();
-    return !ShowImageTicked(dlg) || UploadCapture(dlg);
+    return dlg.ShowCaptureIfTicked();
 }
 
 // The steps of Verify between the checks and the end; the outcome is left in the result text.

@@ -36,44 +36,44 @@ QPlainTextEdit* CreateTextBox(QWidget* parent, bool horizontalScroll) {
 
 }  // namespace
 
-TemplateDialog::TemplateDialog(const DialogSpec& spec, QWidget* parent) : QDialog(parent), m_spec(spec) {
+TemplateDialog::TemplateDialog(const DialogSpec& entry, QWidget* parent) : QDialog(parent), m_layout(entry) {
     setFont(DialogFont());
     m_units = DialogUnits::ForFont(font());
-    setWindowTitle(QString::fromUtf8(spec.caption));
+    setWindowTitle(QString::fromUtf8(entry.caption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(m_units.ToPixelsX(spec.width), m_units.ToPixelsY(spec.height));
+    setFixedSize(m_units.ToPixelsX(entry.width), m_units.ToPixelsY(entry.height));
 }
 
 void TemplateDialog::CreateControls() {
-    for (int i = 0; i < m_spec.controlCount; ++i) {
-        const ControlSpec& spec = m_spec.controls[i];
-        QWidget* control = CreateControl(spec);
-        QRect place = m_units.ToPixels(spec.x, spec.y, spec.width, spec.height);
+    for (int i = 0; i < m_layout.controlCount; ++i) {
+        const ControlSpec& entry = m_layout.controls[i];
+        QWidget* control = CreateControl(entry);
+        QRect place = m_units.ToPixels(entry.x, entry.y, entry.width, entry.height);
         // A drop-down list's template height is its opened height; closed it is one line high.
-        if (spec.kind == ControlKind::DropList) {
+        if (entry.kind == ControlKind::DropList) {
             place.setHeight(control->sizeHint().height());
         }
         control->setGeometry(place);
-        control->setObjectName(QStringLiteral("control%1").arg(spec.id));
-        if (spec.kind == ControlKind::GroupBox) {
+        control->setObjectName(QStringLiteral("control%1").arg(entry.id));
+        if (entry.kind == ControlKind::GroupBox) {
             control->lower();  // a frame behind the controls it surrounds
         }
-        if (spec.id != IDC_STATIC) {
-            m_controls.insert(spec.id, control);
+        if (entry.id != IDC_STATIC) {
+            m_controls.insert(entry.id, control);
         }
     }
 }
 
-QWidget* TemplateDialog::CreateControl(const ControlSpec& spec) {
-    const QString text = QString::fromUtf8(spec.templateText);
-    switch (spec.kind) {
+QWidget* TemplateDialog::CreateControl(const ControlSpec& entry) {
+    const QString text = QString::fromUtf8(entry.templateText);
+    switch (entry.kind) {
         case ControlKind::DropList:
             return new QComboBox(this);
         case ControlKind::PushButton:
         case ControlKind::DefaultButton: {
             auto* button = new QPushButton(text, this);
             button->setAutoDefault(false);
-            button->setDefault(spec.kind == ControlKind::DefaultButton);
+            button->setDefault(entry.kind == ControlKind::DefaultButton);
             return button;
         }
         case ControlKind::Edit:
@@ -99,9 +99,9 @@ QWidget* TemplateDialog::CreateControl(const ControlSpec& spec) {
         case ControlKind::RadioFirst:
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(text, this);
-            if (spec.kind == ControlKind::RadioFirst || m_currentGroup == nullptr) {
+            if (entry.kind == ControlKind::RadioFirst || m_currentGroup == nullptr) {
                 m_currentGroup = new QButtonGroup(this);
-                m_radioGroups.insert(spec.id, m_currentGroup);
+                m_radioGroups.insert(entry.id, m_currentGroup);
             }
             m_currentGroup->addButton(radio, m_currentGroup->buttons().size());
             return radio;

@@ -11,9 +11,9 @@ class QButtonGroup;
 // dialog's font, reachable by its control id.
 class TemplateDialog : public QDialog {
 public:
-    explicit TemplateDialog(const DialogSpec& spec, QWidget* parent = nullptr);
+    explicit TemplateDialog(const DialogSpec& entry, QWidget* parent = nullptr);
 
-    const DialogSpec& Spec() const { return m_spec; }
+    const DialogSpec& Layout() const { return m_layout; }
     const DialogUnits& Units() const { return m_units; }
 
     // The control with this id; null when the window has none.
@@ -38,9 +38,9 @@ protected:
     void CreateControls();
 
 private:
-    QWidget* CreateControl(const ControlSpec& spec);
+    QWidget* CreateControl(const ControlSpec& entry);
 
-    const DialogSpec& m_spec;
+    const DialogSpec& m_layout;
     DialogUnits m_units;
     QMap<int, QWidget*> m_controls;
     QMap<int, QButtonGroup*> m_radioGroups;  // by the id of the group's first button

@@ -16,16 +16,16 @@ bool Enabled(CRidgeonDlg& dlg, int id) {
 // Every control with language texts shows the texts of one language; the fixed ones their template text.
 void ExpectLanguage(CRidgeonDlg& dlg, bool english) {
     for (int i = 0; i < kMainDialog.controlCount; ++i) {
-        const ControlSpec& spec = kMainDialog.controls[i];
-        if (spec.id == IDC_STATIC || spec.kind == ControlKind::DropList || spec.kind == ControlKind::Edit ||
-            spec.kind == ControlKind::ResultEdit || spec.kind == ControlKind::TemplateEdit ||
-            spec.kind == ControlKind::FingerView) {
+        const ControlSpec& entry = kMainDialog.controls[i];
+        if (entry.id == IDC_STATIC || entry.kind == ControlKind::DropList || entry.kind == ControlKind::Edit ||
+            entry.kind == ControlKind::ResultEdit || entry.kind == ControlKind::TemplateEdit ||
+            entry.kind == ControlKind::FingerView) {
             continue;
         }
-        const char* expected = spec.english == nullptr ? spec.templateText
-                               : english               ? spec.english
-                                                       : spec.chinese;
-        EXPECT_EQ(dlg.ControlText(spec.id), QString::fromUtf8(expected)) << spec.id;
+        const char* expected = entry.english == nullptr ? entry.templateText
+                               : english               ? entry.english
+                                                       : entry.chinese;
+        EXPECT_EQ(dlg.ControlText(entry.id), QString::fromUtf8(expected)) << entry.id;
     }
 }
 
