@@ -63,7 +63,7 @@ bool CRidgeonDlg::ShowCaptureIfTicked() {
     PumpMessages();
     const int result = UploadFingerImage(m_link, IMAGE_TYPE_FULL);
     if (result != 0) {
-        m_strResult = QString::fromStdString(GetResultText(result));
+        m_strResult = ResultText(result);
         return false;
     }
     m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);

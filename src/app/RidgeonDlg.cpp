@@ -20,6 +20,7 @@
 #include "app/UserInput.h"
 #include "platform/MessageBox.h"
 #include "protocol/Packet.h"
+#include "protocol/ResultText.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ void FillList(QComboBox* list, std::initializer_list<const char*> texts) {
 }
 
 }  // namespace
+
+QString ResultText(int nResult) {
+    return QString::fromStdString(GetResultText(nResult));
+}
 
 CRidgeonDlg::CRidgeonDlg(QWidget* parent) : CRidgeonDlg(CurrentDialogProfile(), parent) {}
 

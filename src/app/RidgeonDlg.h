@@ -13,6 +13,9 @@ class QCheckBox;
 
 struct DialogProfile;
 
+// The text the Received Result box shows for a module result code or COMM_FAILED.
+QString ResultText(int nResult);
+
 // The fingerprint capacities the Fp Count list offers.
 constexpr int FP_COUNT_TABLE_SIZE = 5;
 extern const int FpCountTable[FP_COUNT_TABLE_SIZE];

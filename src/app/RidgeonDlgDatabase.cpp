@@ -19,10 +19,6 @@ constexpr int SN_BUFFER_SIZE = MODULE_SN_SIZE + 1;
 
 const QString kSuccess = QStringLiteral("Result : Success");
 
-QString ResultText(int result) {
-    return QString::fromStdString(GetResultText(result));
-}
-
 // Shows the success text, or the text of the module's code or of a failed exchange.
 void ShowOutcome(CRidgeonDlg& dlg, int result, const QString& success) {
     dlg.ShowResult(result == 0 ? success : ResultText(result));

@@ -21,10 +21,6 @@ constexpr int ENROLL_BLOCK_SIZE = ENROLL_SLOT_COUNT * ENROLL_SLOT_SIZE;
 // Captures merged into one template by Enroll.
 constexpr int ENROLL_CAPTURES = 3;
 
-QString ResultText(int result) {
-    return QString::fromStdString(GetResultText(result));
-}
-
 // Checks the ID's status; false, with the result text set, when the ID cannot take a new template.
 bool IsIdFree(CRidgeonDlg& dlg) {
     int status = 0;

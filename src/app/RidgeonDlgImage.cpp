@@ -38,7 +38,7 @@ Capture WaitForCapture(CRidgeonDlg& dlg) {
             return Capture::Taken;
         }
         if (result == COMM_FAILED) {
-            dlg.m_strResult = QString::fromStdString(GetResultText(COMM_FAILED));
+            dlg.m_strResult = ResultText(COMM_FAILED);
             return Capture::Failed;
         }
     }
@@ -50,7 +50,7 @@ void UploadCapture(CRidgeonDlg& dlg, uint8_t byType) {
     CRidgeonDlg::PumpMessages();
     const int result = UploadFingerImage(dlg.m_link, byType);
     if (result != 0) {
-        dlg.ShowResult(QString::fromStdString(GetResultText(result)));
+        dlg.ShowResult(ResultText(result));
         return;
     }
     dlg.ShowResult(QStringLiteral("Uploading finger image is sucess."));

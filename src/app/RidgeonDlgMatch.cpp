@@ -21,10 +21,6 @@ constexpr uint32_t kBadCapturePauseMs = 1000;
 // Time the sensor needs after it is switched on before it can tell whether a finger lies on it.
 constexpr uint32_t kSensorSettleMs = 50;
 
-QString ResultText(int result) {
-    return QString::fromStdString(GetResultText(result));
-}
-
 // Milliseconds between two readings of the wrapping tick counter.
 int Elapsed(uint32_t t0, uint32_t t1) {
     return static_cast<int>(t1 - t0);
@@ -137,6 +133,15 @@ void IdentifyRamBuffer(CRidgeonDlg& dlg, uint32_t t0) {
     dlg.m_strResult = IdentifyText(result, id, learn, t0, t1);
 }
 
+// After the step that filled RAM buffer 0: its failure text, or the identify of the buffer.
+void IdentifyIfSucceeded(CRidgeonDlg& dlg, int result, uint32_t t0) {
+    if (result != 0) {
+        dlg.m_strResult = ResultText(result);
+    } else {
+        IdentifyRamBuffer(dlg, t0);
+    }
+}
+
 // The steps of Verify with down template between the check and the end.
 void RunVerifyWithDownTemplate(CRidgeonDlg& dlg) {
     int result = dlg.m_link.DownTemplate(0, dlg.m_abyTemplate);
@@ -205,12 +210,7 @@ void CRidgeonDlg::OnIdentifyTemplate() {
     }
     BeginBusy();
     const uint32_t t0 = GetTickCount();
-    const int result = m_link.DownTemplate(0, m_abyTemplate);
-    if (result != 0) {
-        m_strResult = ResultText(result);
-    } else {
-        IdentifyRamBuffer(*this, t0);
-    }
+    IdentifyIfSucceeded(*this, m_link.DownTemplate(0, m_abyTemplate), t0);
     UpdateData(false);
     EndBusy();
 }
@@ -231,17 +231,12 @@ void CRidgeonDlg::OnIdentifyImage() {
     EnableControl(IDC_DISCONNECT, false);
     ShowResult(QStringLiteral("Downloading image..."));
     PumpMessages();
-    int result = m_link.DownImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+    const int result = m_link.DownImage(g_imageBuffer, g_imageWidth, g_imageHeight);
     if (result != 0) {
         m_strResult = ResultText(result);
     } else {
         const uint32_t t0 = GetTickCount();
-        result = m_link.Generate(0);
-        if (result != 0) {
-            m_strResult = ResultText(result);
-        } else {
-            IdentifyRamBuffer(*this, t0);
-        }
+        IdentifyIfSucceeded(*this, m_link.Generate(0), t0);
     }
     UpdateData(false);
     EndBusy();

@@ -84,7 +84,7 @@ void CRidgeonDlg::OnSetParam() {
     }
     const int result = m_link.SetParam(static_cast<uint8_t>(type), static_cast<uint32_t>(*value));
     if (result != 0) {
-        m_strResult = QString::fromStdString(GetResultText(result));
+        m_strResult = ResultText(result);
     } else {
         m_strParamValue = QString::number(*value);
         m_strResult = QStringLiteral("Result : Success");
@@ -106,7 +106,7 @@ void CRidgeonDlg::OnGetParam() {
     uint32_t value = 0;
     const int result = m_link.GetParam(static_cast<uint8_t>(type), &value);
     if (result != 0) {
-        m_strResult = QString::fromStdString(GetResultText(result));
+        m_strResult = ResultText(result);
     } else {
         if (type == PARAM_BAUDRATE) {
             const bool known = value >= 1 && value <= BAUD_RATE_COUNT;

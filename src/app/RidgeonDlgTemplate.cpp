@@ -18,10 +18,6 @@ namespace {
 
 const char kTemplateFilter[] = "Template File(*.fpt)";
 
-QString ResultText(int result) {
-    return QString::fromStdString(GetResultText(result));
-}
-
 void ShowBox(const char* text) {
     ShowMessageBox(text, "", MB_OK);
 }

@@ -44,5 +44,5 @@ void CRidgeonDlg::OnUpgrade() {
     // any other command from starting until this handler returns.
     const int result = m_link.UpgradeFirmware(image.bytes.get(), image.length);
     image.bytes.reset();
-    ShowResult(QString::fromStdString(GetResultText(result)));
+    ShowResult(ResultText(result));
 }

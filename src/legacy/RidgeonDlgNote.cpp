@@ -11,7 +11,7 @@ namespace {
 constexpr int NOTE_BUFFER_SIZE = ID_NOTE_SIZE + 1;
 
 QString ResultOr(int result, const char* success) {
-    return result == 0 ? QString::fromLatin1(success) : QString::fromStdString(GetResultText(result));
+    return result == 0 ? QString::fromLatin1(success) : ResultText(result);
 }
 
 }  // namespace
