@@ -5,7 +5,7 @@
 
 #include "protocol/Bytes.h"
 #include "protocol/PacketFormat.h"
-#include "transport/UsbTransport.h"
+#include "transport/UsbVendorCodes.h"
 
 namespace {
 
@@ -96,6 +96,28 @@ ScsiOutcome SimScsiBackend::Serve(const uint8_t (&cdb)[6], ScsiDirection directi
     if (announced != (direction == ScsiDirection::Out ? static_cast<uint16_t>(count) : 0)) {
         return CheckCondition();
     }
+    const uint32_t moved = Shortened(subCode, count);
+    if (moved == count) {
+        return Dispatch(cdb, buffer, count);
+    }
+    // The drive reports GOOD whatever the module made of the part that reached it.
+    const ScsiOutcome outcome = Dispatch(cdb, buffer, moved);
+    return Good(outcome.status == SIM_SCSI_GOOD ? outcome.transferred : moved);
+}
+
+uint32_t SimScsiBackend::Shortened(uint8_t subCode, uint32_t count) {
+    if (!m_shortTransfer || subCode != m_shortSubCode) {
+        return count;
+    }
+    if (m_shortWholeLeft > 0) {
+        --m_shortWholeLeft;
+        return count;
+    }
+    return std::min(count, m_shortBytes);
+}
+
+ScsiOutcome SimScsiBackend::Dispatch(const uint8_t (&cdb)[6], uint8_t* buffer, uint32_t count) {
+    const uint8_t subCode = cdb[1];
     switch (subCode) {
         case USB_SEND_COMMAND:
         case USB_SEND_DATA:
@@ -131,7 +153,7 @@ ScsiOutcome SimScsiBackend::Push(uint8_t* buffer, uint32_t count) {
     for (SimPacket& answer : answers) {
         Enqueue(std::move(answer));
     }
-    return Good();
+    return Good(count);
 }
 
 void SimScsiBackend::Enqueue(SimPacket packet) {
@@ -224,7 +246,20 @@ ScsiOutcome SimScsiBackend::ReadRawImage(uint8_t parameter, uint8_t* buffer, uin
 ScsiOutcome SimScsiBackend::WriteRaw(uint8_t subCode, const uint8_t* buffer, uint32_t count) {
     const bool taken = subCode == USB_WRITE_IMAGE ? m_module.WriteRawImage(buffer, count)
                                                   : m_module.WriteRawFirmware(buffer, count);
-    return taken ? Good() : CheckCondition();
+    return taken ? Good(count) : CheckCondition();
+}
+
+void SimScsiBackend::SetShortTransfer(uint8_t subCode, uint32_t bytes, uint32_t wholeFirst) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shortTransfer = true;
+    m_shortSubCode = subCode;
+    m_shortBytes = bytes;
+    m_shortWholeLeft = wholeFirst;
+}
+
+void SimScsiBackend::ClearShortTransfers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shortTransfer = false;
 }
 
 void SimScsiBackend::SetFillerPolls(uint32_t polls) {

@@ -55,6 +55,11 @@ public:
     // The next `requests` requests are served; every one after that fails as on a drive pulled out
     // (not completed). 0: from now on.
     void UnplugAfter(uint32_t requests);
+    // From now on, requests with this sub-code move at most `bytes` bytes and still end with GOOD status,
+    // as on a drive that loses part of a transfer; the module sees only the bytes that moved. The first
+    // `wholeFirst` of them are still served in full. One sub-code at a time; ClearShortTransfers ends it.
+    void SetShortTransfer(uint8_t subCode, uint32_t bytes, uint32_t wholeFirst = 0);
+    void ClearShortTransfers();
     // Every packet handed out from now on has a wrong checksum.
     void SetCorruptChecksums(bool corrupt);
     // Every response packet handed out from now on carries this result code (checksum kept right);
@@ -74,6 +79,9 @@ public:
 
 private:
     ScsiOutcome Serve(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer, uint32_t count);
+    ScsiOutcome Dispatch(const uint8_t (&cdb)[6], uint8_t* buffer, uint32_t count);
+    // The bytes a request of this sub-code moves under the short-transfer setting.
+    uint32_t Shortened(uint8_t subCode, uint32_t count);
     ScsiOutcome Push(uint8_t* buffer, uint32_t count);
     ScsiOutcome PollResponse(uint8_t* buffer, uint32_t count);
     ScsiOutcome PollDataHead(uint8_t* buffer, uint32_t count);
@@ -105,6 +113,10 @@ private:
     uint32_t m_requestsBeforeUnplug = 0;
     bool m_corruptChecksums = false;
     int32_t m_forcedResult = -1;
+    bool m_shortTransfer = false;
+    uint8_t m_shortSubCode = 0;
+    uint32_t m_shortBytes = 0;
+    uint32_t m_shortWholeLeft = 0;
     std::vector<SimPacket> m_replacement;
     bool m_replaceNext = false;
 };

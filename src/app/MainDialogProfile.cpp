@@ -42,8 +42,6 @@ const int kSharedRouteCount = static_cast<int>(std::size(kSharedRoutes));
 namespace {
 
 const ClickRoute kRoutes[] = {
-    {IDC_CHINESE, &CRidgeonDlg::OnChinese},
-    {IDC_ENGLISH, &CRidgeonDlg::OnEnglish},
     {IDC_ENROLL_FROM_IMAGE, &CRidgeonDlg::OnEnrollFromImage},
     {IDC_GET_ENROLLED_ID_LIST, &CRidgeonDlg::OnGetEnrolledIdList},
     {IDC_ENTER_STANDBY, &CRidgeonDlg::OnEnterStandby},

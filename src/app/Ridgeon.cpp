@@ -1,5 +1,8 @@
 #include "app/Ridgeon.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/RidgeonDlg.h"
@@ -8,9 +11,15 @@
 CRidgeonApp theApp;
 
 int CRidgeonApp::Run() {
-    if (!m_hMutex.Acquire(kInstanceLockName)) {
+    const LockResult lock = m_hMutex.Acquire(kInstanceLockName);
+    if (lock.state == LockState::HeldByOther) {
         ShowMessageBox("Program already is running.", "", MB_OK);
         return 1;
+    }
+    if (lock.state == LockState::Unavailable) {
+        // Nothing shows that another copy runs: better to run unguarded than not at all.
+        std::fprintf(stderr, "%s: cannot lock %s (%s); starting without the single-instance check\n",
+                     program_invocation_short_name, lock.path.c_str(), std::strerror(lock.error));
     }
     {
         auto dialog = std::make_unique<CRidgeonDlg>();

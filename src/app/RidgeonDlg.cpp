@@ -35,6 +35,10 @@ void FillList(QComboBox* list, std::initializer_list<const char*> texts) {
 }  // namespace
 
 QString ResultText(int nResult) {
+    // The same words as for an image file of a size the window does not take.
+    if (nResult == IMAGE_SIZE_REFUSED) {
+        return QStringLiteral("Image size is not correct!");
+    }
     return QString::fromStdString(GetResultText(nResult));
 }
 
@@ -89,16 +93,36 @@ void CRidgeonDlg::RouteCommands() {
             if (m_nRunning > 0 && IsCommand(route.id) && route.id != IDC_STOP) {
                 return;
             }
+            // Nor may the link close under them: the workflow is asked to end first.
+            if (m_nRunning > 0 && route.id == IDC_DISCONNECT) {
+                m_bCancel = 1;
+                m_bDisconnectRequested = true;
+                return;
+            }
             ++m_nRunning;
             (this->*route.handler)();
-            if (--m_nRunning == 0 && m_bCloseRequested) {
-                m_bCloseRequested = false;
-                TemplateDialog::reject();
+            if (--m_nRunning == 0) {
+                FinishDeferredRequests();
             }
         });
     }
     connect(m_cmbFpCount, &QComboBox::currentIndexChanged, this, [this] { OnFpCountChange(); });
     connect(m_cmbParamType, &QComboBox::currentIndexChanged, this, [this] { OnParamTypeChange(); });
+    // The language follows the radio buttons however they turn: a click, a key or an assistive tool.
+    if (m_profile.hasLanguages) {
+        connect(static_cast<QAbstractButton*>(Control(IDC_CHINESE)), &QAbstractButton::toggled, this,
+                [this](bool checked) {
+                    if (checked) {
+                        OnChinese();
+                    }
+                });
+        connect(static_cast<QAbstractButton*>(Control(IDC_ENGLISH)), &QAbstractButton::toggled, this,
+                [this](bool checked) {
+                    if (checked) {
+                        OnEnglish();
+                    }
+                });
+    }
 }
 
 void CRidgeonDlg::InitControls() {
@@ -106,7 +130,7 @@ void CRidgeonDlg::InitControls() {
     if (m_profile.hasLanguages) {
         SetLanguage(false);
     }
-    FillPortList(m_cmbComPort);
+    FillPortList(m_cmbComPort, PresentSerialDevices());
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Control(IDC_RESULT)->setFont(fixed);
     Control(IDC_TEMPLATE)->setFont(fixed);
@@ -185,6 +209,9 @@ bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {
         }
         CheckRadio(IDC_SERIAL, m_nCommMode);
         if (hasLanguages) {
+            // Putting the member back ticks its radio button but switches no texts.
+            const QSignalBlocker chinese(Control(IDC_CHINESE));
+            const QSignalBlocker english(Control(IDC_ENGLISH));
             CheckRadio(IDC_CHINESE, m_nLanguage);
         }
         if (hasDstDeviceId) {
@@ -273,6 +300,16 @@ void CRidgeonDlg::RunCapturingWorkflow(void (*steps)(CRidgeonDlg&)) {
     m_link.SwitchSensor(0);
     UpdateData(false);
     EndBusy();
+}
+
+void CRidgeonDlg::FinishDeferredRequests() {
+    if (m_bDisconnectRequested) {
+        OnDisconnect();
+    }
+    if (m_bCloseRequested) {
+        m_bCloseRequested = false;
+        TemplateDialog::reject();
+    }
 }
 
 void CRidgeonDlg::closeEvent(QCloseEvent* event) {

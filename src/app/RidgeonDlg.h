@@ -13,7 +13,8 @@ class QCheckBox;
 
 struct DialogProfile;
 
-// The text the Received Result box shows for a module result code or COMM_FAILED.
+// The text the Received Result box shows for a module result code, COMM_FAILED, or an image the device link
+// refused for its size (IMAGE_SIZE_REFUSED).
 QString ResultText(int nResult);
 
 // The fingerprint capacities the Fp Count list offers.
@@ -106,6 +107,9 @@ public:
     // State, in declaration order.
     int m_nUserId = 0;
     int m_bCancel = 0;
+    // Disconnect was clicked while a handler pumped events: the running workflow ends at its next step and
+    // puts back what it changed on the module; the link closes once its handler has returned.
+    bool m_bDisconnectRequested = false;
     int m_bImageLoaded = 0;
     int m_bTemplateLoaded = 0;
     uint8_t m_abyTemplate[TEMPLATE_SIZE] = {};
@@ -140,6 +144,8 @@ private:
     void InitControls();
     // The module behind the port list's selection: the built-in simulator when "Simulator" is chosen.
     void PrepareSimulatorIfChosen();
+    // Carries out what was asked while handlers ran: a Disconnect, then closing the window.
+    void FinishDeferredRequests();
 
     // Handlers running: more than one only while a handler pumps events.
     int m_nRunning = 0;

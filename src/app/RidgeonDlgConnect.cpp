@@ -48,6 +48,7 @@ void CRidgeonDlg::OnConnect() {
 }
 
 void CRidgeonDlg::OnDisconnect() {
+    m_bDisconnectRequested = false;
     OnStop();
     m_bImageLoaded = 0;
     m_bTemplateLoaded = 0;

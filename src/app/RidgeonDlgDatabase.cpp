@@ -36,7 +36,11 @@ bool ValidateSN(CRidgeonDlg& dlg) {
     const qsizetype characters = dlg.m_strSN.toUcs4().size();
     const size_t bytes = Utf8ToAnsi(dlg.m_strSN.toStdString()).size();
     if (characters > MODULE_SN_SIZE || bytes > static_cast<size_t>(MODULE_SN_SIZE)) {
-        const QString text = QStringLiteral("Please input SN less than %1 letters!").arg(MODULE_SN_SIZE);
+        QString text = QStringLiteral("Please input SN less than %1 letters!").arg(MODULE_SN_SIZE);
+        // Fewer letters than that are refused when some of them take more than one byte: say why.
+        if (bytes > static_cast<size_t>(characters)) {
+            text += QStringLiteral("\n(%1 bytes; at most %2)").arg(bytes).arg(MODULE_SN_SIZE);
+        }
         ShowMessageBox(text.toStdString(), "", MB_OK);
         return false;
     }

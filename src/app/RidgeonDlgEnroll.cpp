@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "app/FingerImageFile.h"
 #include "app/ImageBuffer.h"
@@ -138,15 +139,24 @@ bool LoadEnrollImage(CRidgeonDlg& dlg, uint8_t* pbySlot, int& nWidth, int& nHeig
     return true;
 }
 
-// Sends the images, makes a template of each and merges them when there is more than one.
-int MakeTemplateFromImages(CRidgeonDlg& dlg, const uint8_t* pbyBlock, const int* widths, const int* heights,
-                           int nCount) {
+// Sends the images, makes a template of each and merges them when there is more than one: 0, or the
+// first failure's result code. Nothing when a Disconnect, clicked while an image was sent, ended it before
+// its next step.
+std::optional<int> MakeTemplateFromImages(CRidgeonDlg& dlg, const uint8_t* pbyBlock, const int* widths,
+                                          const int* heights, int nCount) {
     for (int i = 0; i < nCount; ++i) {
+        if (dlg.m_bDisconnectRequested) {
+            return std::nullopt;
+        }
         int result =
             dlg.m_link.DownImage(pbyBlock + static_cast<size_t>(i) * ENROLL_SLOT_SIZE, widths[i], heights[i]);
-        if (result == 0) {
-            result = dlg.m_link.Generate(i);
+        if (result != 0) {
+            return result;
         }
+        if (dlg.m_bDisconnectRequested) {
+            return std::nullopt;
+        }
+        result = dlg.m_link.Generate(i);
         if (result != 0) {
             return result;
         }
@@ -187,16 +197,21 @@ void CRidgeonDlg::OnEnrollFromImage() {
     int widths[ENROLL_SLOT_COUNT] = {};
     int heights[ENROLL_SLOT_COUNT] = {};
     for (int i = 0; i < count; ++i) {
-        if (!LoadEnrollImage(*this, block.get() + static_cast<size_t>(i) * ENROLL_SLOT_SIZE, widths[i],
+        if (m_bDisconnectRequested ||
+            !LoadEnrollImage(*this, block.get() + static_cast<size_t>(i) * ENROLL_SLOT_SIZE, widths[i],
                              heights[i])) {
             return;
         }
     }
-    const int result = MakeTemplateFromImages(*this, block.get(), widths, heights, count);
-    if (result == 0) {
+    // The images change only the module's RAM buffers: after a Disconnect there is nothing to put back.
+    const std::optional<int> result = MakeTemplateFromImages(*this, block.get(), widths, heights, count);
+    if (!result) {
+        return;
+    }
+    if (*result == 0) {
         StoreEnrolledTemplate(*this);
     } else {
-        m_strResult = ResultText(result);
+        m_strResult = ResultText(*result);
     }
     UpdateData(false);
 }

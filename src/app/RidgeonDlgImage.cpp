@@ -73,7 +73,7 @@ void CRidgeonDlg::OnUpImage() {
     Sleep(SENSOR_SETTLE_MS);
     if (WaitForCapture(*this) == Capture::Taken) {
         // Over USB the earlier edition always asks for a Full image.
-        const bool fullOnly = IsLegacyEdition() && m_link.m_nMode == COMM_MODE_USB;
+        const bool fullOnly = IsLegacyEdition() && m_link.IsUsb();
         UploadCapture(*this, static_cast<uint8_t>(fullOnly ? 0 : type));
     }
     m_link.SwitchSensor(0);
@@ -85,7 +85,8 @@ void CRidgeonDlg::OnSaveImage() {
     FilePickRequest request;
     request.kind = FilePickRequest::Save;
     request.filter = QtFileFilter(kSaveFilter);
-    request.defaultSuffix = QStringLiteral("Dlg");
+    // A name typed alone becomes a file that Open image takes again.
+    request.defaultSuffix = QStringLiteral("bmp");
     request.confirmOverwrite = false;
     const std::optional<QString> picked = PickFile(this, request);
     if (!picked || picked->isEmpty()) {

@@ -90,7 +90,7 @@ void CRidgeonDlg::OnSetParam() {
         m_strResult = QStringLiteral("Result : Success");
         // The module now talks at the new rate: follow it, addressing destination 0 from now on. The
         // link's own mode decides, not the mode buttons, which the user may have changed since Connect.
-        if (type == PARAM_BAUDRATE && m_link.m_nMode == COMM_MODE_SERIAL) {
+        if (type == PARAM_BAUDRATE && !m_link.IsUsb()) {
             m_link.OpenConnection(COMM_MODE_SERIAL, m_cmbComPort->currentText().toStdString(), *value - 1, 0,
                                   0);
         }

@@ -10,9 +10,9 @@
 #include "app/HexView.h"
 #include "app/MainDialogControls.h"
 #include "app/RidgeonDlg.h"
-#include "app/TemplateFile.h"
 #include "platform/MessageBox.h"
 #include "protocol/ResultText.h"
+#include "store/TemplateFile.h"
 
 namespace {
 
@@ -44,21 +44,14 @@ std::optional<QString> PickTemplateFile(CRidgeonDlg& dlg, FilePickRequest::Kind 
     return path;
 }
 
-// The connection went away in the middle of a workflow: Disconnect was clicked during a pump.
-bool IsDisconnected(const CRidgeonDlg& dlg) {
-    return dlg.IsControlEnabled(IDC_CONNECT);
-}
-
-enum class StoreOutcome { Continue, Stop, Disconnected };
-
 // Stores the folder's template files under IDs from 1 on, until the files run out, a command fails, Stop
-// is clicked or the capacity is reached.
-StoreOutcome StoreTemplateFiles(CRidgeonDlg& dlg, const std::vector<std::string>& files) {
+// is clicked after a store or the capacity is reached. A Disconnect ends it before the next file.
+void StoreTemplateFiles(CRidgeonDlg& dlg, const std::vector<std::string>& files) {
     int nextId = 1;
     for (const std::string& file : files) {
         CRidgeonDlg::PumpMessages();
-        if (IsDisconnected(dlg)) {
-            return StoreOutcome::Disconnected;
+        if (dlg.m_bDisconnectRequested) {
+            return;
         }
         uint8_t abyTemplate[TEMPLATE_SIZE];
         if (ReadFileHead(file, abyTemplate, TEMPLATE_SIZE) != TEMPLATE_SIZE) {
@@ -71,20 +64,17 @@ StoreOutcome StoreTemplateFiles(CRidgeonDlg& dlg, const std::vector<std::string>
         }
         if (result != 0) {
             dlg.ShowResult(ResultText(result));
-            return StoreOutcome::Stop;
+            return;
         }
         const int storedId = nextId++;
         dlg.ShowResult(QStringLiteral("Downloaded Template Count : %1").arg(storedId));
         CRidgeonDlg::PumpMessages();
-        if (IsDisconnected(dlg)) {
-            return StoreOutcome::Disconnected;
-        }
-        // The capacity may have been lowered during the run: never go past it.
+        // The capacity may have been lowered during the run: never go past it. A Disconnect raised the
+        // cancel flag too.
         if (dlg.m_bCancel == 1 || storedId >= g_nFpCount) {
-            return StoreOutcome::Stop;
+            return;
         }
     }
-    return StoreOutcome::Continue;
 }
 
 }  // namespace
@@ -182,7 +172,7 @@ void CRidgeonDlg::OnSaveTemplate() {
 void CRidgeonDlg::OnDownMultiTemplate() {
     CFolderDialog folder(QStringLiteral("Select the folder to open templates"), QString(), this,
                          BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE);
-    if (folder.DoModal() != FOLDER_CHOSEN) {
+    if (folder.DoModal() != FOLDER_CHOSEN || m_bDisconnectRequested) {
         return;
     }
     const std::vector<std::string> files = ListTemplateFiles(FileSystemPath(folder.GetFolderPath()));
@@ -191,7 +181,8 @@ void CRidgeonDlg::OnDownMultiTemplate() {
     m_bCancel = 0;
 
     // The module must not refuse the templates as duplicates of each other: its setting is switched off
-    // for the run and put back afterwards.
+    // for the run and put back afterwards, on every path, a Disconnect during the run included: the link
+    // stays open until this handler has returned.
     uint32_t duplicationCheck = 0;
     int result = m_link.GetParam(PARAM_DUPLICATION_CHECK, &duplicationCheck);
     if (result != 0) {
@@ -199,16 +190,11 @@ void CRidgeonDlg::OnDownMultiTemplate() {
         EnableCommandButtons(true);
         return;
     }
-    StoreOutcome outcome = StoreOutcome::Stop;
     result = m_link.SetParam(PARAM_DUPLICATION_CHECK, 0);
     if (result != 0) {
         ShowResult(ResultText(result));
     } else {
-        outcome = StoreTemplateFiles(*this, files);
-    }
-    // After a Disconnect there is no module left to restore, and the command set stays off.
-    if (outcome == StoreOutcome::Disconnected) {
-        return;
+        StoreTemplateFiles(*this, files);
     }
     m_link.SetParam(PARAM_DUPLICATION_CHECK, duplicationCheck);
     UpdateData(false);

@@ -1,9 +1,11 @@
 // Firmware upgrade: a file from the PC, sent whole to the module.
+#include <QFile>
+
 #include "app/FilePicker.h"
-#include "app/FirmwareFile.h"
 #include "app/RidgeonDlg.h"
 #include "platform/MessageBox.h"
 #include "protocol/ResultText.h"
+#include "store/FirmwareFile.h"
 
 namespace {
 
@@ -32,16 +34,19 @@ void CRidgeonDlg::OnUpgrade() {
     // Every file, with or without a dot in its name.
     request.filter = QStringLiteral("BINARY File(*.bin);;All File(*)");
     const std::optional<QString> path = PickFile(this, request);
-    if (!path) {
+    if (!path || m_bDisconnectRequested) {
         return;
     }
     FirmwareImage image;
-    if (const char* message = FirmwareFileMessage(ReadFirmwareFile(*path, image))) {
+    // The picker's path back into the bytes the file system knows it by.
+    const std::string name = QFile::encodeName(*path).toStdString();
+    if (const char* message = FirmwareFileMessage(ReadFirmwareFile(name, image))) {
         ShowMessageBox(message, "", MB_OK);
         return;
     }
     // Over the serial line the progress display pumps events after every chunk; the click router keeps
-    // any other command from starting until this handler returns.
+    // any other command from starting until this handler returns. A Disconnect clicked meanwhile waits
+    // for the whole image: a module left with part of a firmware may not start again.
     const int result = m_link.UpgradeFirmware(image.bytes.get(), image.length);
     image.bytes.reset();
     ShowResult(ResultText(result));

@@ -12,16 +12,28 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/DialogStyle.h"
+
 namespace {
 
-// The dialogs were laid out for a 9-point sans serif of Arial's widths; Liberation Sans has them, and
-// the system's own sans serif stands in where it is missing.
+// The dialogs were laid out for a sans serif of Arial's widths; Liberation Sans has them, and the system's
+// own sans serif stands in where it is missing. At 13 pixels its average character width, 7.6, rounds up
+// to 8 for the dialog units, which gives the captions of the tables room, the Chinese ones included; at
+// 12 pixels (9 points) the units come to 7 and the narrow labels lose a letter. Pixels, not points, and
+// widths unhinted: the fit must not depend on the screen's resolution or the desktop's font settings.
+// A blank is half a pixel narrower than the face's own: at 13 pixels "Com Port :" would otherwise need a
+// sliver more than the 31 units of its label.
+constexpr int kDialogFontPixels = 13;
+constexpr qreal kBlankNarrowing = -0.5;
+
 QFont DialogFont() {
     QFont font = QApplication::font();
     if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))) {
         font.setFamily(QStringLiteral("Liberation Sans"));
     }
-    font.setPointSize(9);
+    font.setPixelSize(kDialogFontPixels);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setWordSpacing(kBlankNarrowing);
     return font;
 }
 
@@ -55,12 +67,14 @@ void TemplateDialog::CreateControls() {
         }
         control->setGeometry(place);
         control->setObjectName(QStringLiteral("control%1").arg(entry.id));
+        control->setStyle(TemplateDialogStyle());
         if (entry.kind == ControlKind::GroupBox) {
             control->lower();  // a frame behind the controls it surrounds
         }
         if (entry.id != IDC_STATIC) {
             m_controls.insert(entry.id, control);
         }
+        m_entries.append(control);
     }
 }
 

@@ -19,6 +19,8 @@ public:
     // The control with this id; null when the window has none.
     QWidget* Control(int id) const { return m_controls.value(id, nullptr); }
     QList<int> ControlIds() const { return m_controls.keys(); }
+    // The control built from the table's entry at this index, those without an id of their own included.
+    QWidget* ControlAt(int index) const { return m_entries.value(index, nullptr); }
 
     // The window text of a control: a button's caption, a label's or group box's text, an edit's content.
     QString ControlText(int id) const;
@@ -43,6 +45,7 @@ private:
     const DialogSpec& m_layout;
     DialogUnits m_units;
     QMap<int, QWidget*> m_controls;
+    QList<QWidget*> m_entries;               // in table order
     QMap<int, QButtonGroup*> m_radioGroups;  // by the id of the group's first button
     QButtonGroup* m_currentGroup = nullptr;
 };

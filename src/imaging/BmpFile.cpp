@@ -1,8 +1,12 @@
 #include "imaging/BmpFile.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -70,11 +74,15 @@ std::unique_ptr<uint8_t[]> CBmpFile::Load(const char* pszPath, int& nWidth, int&
     m_nBytesRead = 0;
     nWidth = 0;
     nHeight = 0;
-    FILE* file = std::fopen(pszPath, "rb");
+    // A regular file only: a pipe or a device would keep the window waiting in the open or in the reads.
+    FileDescriptor descriptor = OpenRegularFileForReading(pszPath);
+    FILE* file = descriptor.IsOpen() ? ::fdopen(descriptor.Get(), "rb") : nullptr;
     if (file == nullptr) {
         SetText(m_szStatus, kCannotOpen, pszPath);
         return nullptr;
     }
+    // The stream closes the descriptor from here on.
+    descriptor.Release();
     std::unique_ptr<uint8_t[]> pixels = Load(file, nWidth, nHeight, nMaxPixels);
     std::fclose(file);
     return pixels;
@@ -156,9 +164,31 @@ bool CBmpFile::ReadU32(uint32_t& value) {
 }
 
 bool CBmpFile::SkipTo(uint64_t nOffset) {
-    uint8_t ignored = 0;
+    if (m_nBytesRead >= nOffset) {
+        return true;
+    }
+    const uint64_t gap = nOffset - m_nBytesRead;
+    // A file seeks over the gap, however large: an offset near 4 GiB costs nothing.
+    const off_t here = ::ftello(m_pFile);
+    if (here >= 0 && ::fseeko(m_pFile, 0, SEEK_END) == 0) {
+        const off_t end = ::ftello(m_pFile);
+        const uint64_t left = end > here ? static_cast<uint64_t>(end - here) : 0;
+        if (end < 0 || gap > left) {
+            // The file ends before the offset: as a read that came short.
+            m_nBytesRead += left;
+            return Fail(kReadError);
+        }
+        if (::fseeko(m_pFile, here + static_cast<off_t>(gap), SEEK_SET) != 0) {
+            return Fail(kReadError);
+        }
+        m_nBytesRead = nOffset;
+        return true;
+    }
+    // A stream that cannot seek is read through the gap.
+    uint8_t ignored[4096];
     while (m_nBytesRead < nOffset) {
-        if (!ReadByte(ignored)) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(sizeof(ignored), nOffset - m_nBytesRead));
+        if (!ReadBytes(ignored, count)) {
             return Fail(kReadError);
         }
     }

@@ -12,9 +12,11 @@ constexpr size_t BMP_STATUS_SIZE = 256;
 class CBmpFile {
 public:
     // The picture as red, green, blue bytes per pixel, top row first; null on failure, and m_szStatus
-    // says why. A picture of more than nMaxPixels pixels is refused before anything is allocated.
+    // says why. A picture of more than nMaxPixels pixels is refused before anything is allocated. Only a
+    // regular file is read: a folder, a pipe or a device cannot be opened for reading, at once.
     std::unique_ptr<uint8_t[]> Load(const char* pszPath, int& nWidth, int& nHeight, size_t nMaxPixels);
-    // The same from a stream whose next byte is the file's first.
+    // The same from a stream whose next byte is the file's first. A stream that can seek skips gaps by
+    // seeking; an offset past the end of the file is a short read.
     std::unique_ptr<uint8_t[]> Load(FILE* pFile, int& nWidth, int& nHeight, size_t nMaxPixels);
 
     // "OK" when a read starts and after a successful one, otherwise the reason it failed.

@@ -1,11 +1,11 @@
 #include "imaging/GrayBmp.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "imaging/BmpFile.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -54,23 +54,24 @@ int SaveGrayBmp(const char* pszPath, int nWidth, int nHeight, const uint8_t* pby
     if (nWidth < 0 || nHeight < 0 || (pbyImage == nullptr && nWidth > 0 && nHeight > 0)) {
         return 0;
     }
-    FILE* file = std::fopen(pszPath, "wb");
-    if (file == nullptr) {
+    // The file is written beside its name and put in its place once complete: a save that fails leaves
+    // the file that was there.
+    AtomicFileWriter file;
+    if (!file.Begin(pszPath)) {
         return 0;
     }
     uint8_t header[GRAY_BMP_HEADER_SIZE];
     MakeHeader(header, nWidth, nHeight);
-    bool written = std::fwrite(header, 1, sizeof(header), file) == sizeof(header);
+    bool written = file.Write(header, sizeof(header));
     const size_t width = static_cast<size_t>(nWidth);
     const uint8_t padding[3] = {};
     const size_t paddingSize = (4 - width % 4) % 4;
     for (int row = nHeight - 1; row >= 0 && written; --row) {
-        written = std::fwrite(pbyImage + static_cast<size_t>(row) * width, 1, width, file) == width &&
-                  std::fwrite(padding, 1, paddingSize, file) == paddingSize;
+        written = file.Write(pbyImage + static_cast<size_t>(row) * width, width) &&
+                  file.Write(padding, paddingSize);
     }
-    // A full disk shows at the latest when the file is closed.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? 1 : 0;
+    // A full disk shows at the latest when the file is synced.
+    return written && file.Commit() ? 1 : 0;
 }
 
 uint8_t GrayOf(uint8_t red, uint8_t green, uint8_t blue) {

@@ -9,7 +9,9 @@
 constexpr size_t GRAY_BMP_HEADER_SIZE = 1078;
 
 // Writes the image as an 8-bit grey BMP, bottom row first. 1 when the whole file was written, 0 when it
-// could not be created or written. A width or height of 0 writes the header alone.
+// could not be created or written; the file that was there then stays as it was. Only a regular file is
+// replaced: a folder, a pipe or a device is refused before anything is written. A width or height of 0
+// writes the header alone.
 int SaveGrayBmp(const char* pszPath, int nWidth, int nHeight, const uint8_t* pbyImage);
 
 // Reads a BMP file (a path ending in ".bmp", in any case) as grey pixels. 0 on success, with the pixels

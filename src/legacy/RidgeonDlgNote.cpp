@@ -19,14 +19,17 @@ QString ResultOr(int result, const char* success) {
 bool CRidgeonDlg::ValidateNote() {
     // The note goes to the module in the narrow character set; what does not fit its 64 bytes is refused
     // here rather than cut somewhere in the middle of a character.
-    if (m_strNote.size() > ID_NOTE_SIZE ||
-        Utf8ToAnsi(m_strNote.toStdString()).size() > static_cast<size_t>(ID_NOTE_SIZE)) {
-        ShowMessageBox(
-            QStringLiteral("Please input note less than %1 letters!").arg(ID_NOTE_SIZE).toStdString(), "",
-            MB_OK);
-        return false;
+    const size_t bytes = Utf8ToAnsi(m_strNote.toStdString()).size();
+    if (m_strNote.size() <= ID_NOTE_SIZE && bytes <= static_cast<size_t>(ID_NOTE_SIZE)) {
+        return true;
     }
-    return true;
+    QString text = QStringLiteral("Please input note less than %1 letters!").arg(ID_NOTE_SIZE);
+    // Fewer letters than that are refused when some of them take more than one byte: say why.
+    if (bytes > static_cast<size_t>(m_strNote.toUcs4().size())) {
+        text += QStringLiteral("\n(%1 bytes; at most %2)").arg(bytes).arg(ID_NOTE_SIZE);
+    }
+    ShowMessageBox(text.toStdString(), "", MB_OK);
+    return false;
 }
 
 void CRidgeonDlg::OnEnterIapMode() {

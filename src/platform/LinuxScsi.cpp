@@ -122,10 +122,16 @@ ScsiOutcome LinuxScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection direc
     }
     outcome.completed = io.host_status == 0 && (io.driver_status & DRIVER_FAILURE_MASK) == 0;
     outcome.status = io.status;
-    if (direction == ScsiDirection::In && io.resid >= 0 && static_cast<uint32_t>(io.resid) <= count) {
-        outcome.transferred = count - static_cast<uint32_t>(io.resid);
-    }
+    outcome.transferred = ScsiBytesMoved(count, io.resid);
     return outcome;
+}
+
+uint32_t ScsiBytesMoved(uint32_t requested, int resid) {
+    // A residue outside the request cannot be sorted out: count nothing as moved.
+    if (resid < 0 || static_cast<uint32_t>(resid) > requested) {
+        return 0;
+    }
+    return requested - static_cast<uint32_t>(resid);
 }
 
 UsbHandle OpenScsiGenericNode(const std::string& path) {

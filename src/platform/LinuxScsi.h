@@ -24,6 +24,10 @@ private:
     bool m_gone = false;
 };
 
+// The bytes a request of `requested` bytes moved, in either direction, from the residue SG_IO reports
+// (the bytes it did not move); 0 for a residue that does not fit the request.
+uint32_t ScsiBytesMoved(uint32_t requested, int resid);
+
 // Opens a SCSI generic node for requests, without waiting on a busy drive; null when it cannot be opened.
 UsbHandle OpenScsiGenericNode(const std::string& path);
 

@@ -12,7 +12,7 @@ enum class ScsiDirection { In, Out };
 struct ScsiOutcome {
     bool completed = false;    // the request reached the device and ended
     uint8_t status = 0xFF;     // SCSI status; 0 is GOOD
-    uint32_t transferred = 0;  // bytes moved (data-in requests)
+    uint32_t transferred = 0;  // bytes moved, in either direction; a drive may move fewer than asked
 };
 
 class ScsiBackend {

@@ -8,15 +8,17 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "protocol/SerialPacketPort.h"
+#include "protocol/UsbDiscovery.h"
+#include "protocol/UsbPacketPort.h"
 #include "transport/Serial.h"
 #include "transport/SerialPortNames.h"
-#include "transport/UsbTransport.h"
 
 const uint32_t BaudRateTable[BAUD_RATE_COUNT] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 int g_nFpCount = 1700;
 
-CCommunication::CCommunication() = default;
+CCommunication::CCommunication() : m_port(std::make_unique<SerialPacketPort>(*this)) {}
 
 CCommunication::~CCommunication() = default;
 
@@ -27,6 +29,7 @@ int CCommunication::OpenConnection(int nMode, const std::string& strPortName, in
     m_byDstId = byDstId;
     m_nMode = nMode;
     if (nMode == COMM_MODE_SERIAL) {
+        m_port = std::make_unique<SerialPacketPort>(*this);
         if (OpenSerialPort(strPortName, nBaudIndex) != 1) {
             char text[512];
             std::snprintf(text, sizeof(text), "Failed to open %s port!", strPortName.c_str());
@@ -36,6 +39,7 @@ int CCommunication::OpenConnection(int nMode, const std::string& strPortName, in
         }
         return OPEN_OK;
     }
+    m_port = std::make_unique<UsbPacketPort>(m_hUsbDevice);
     // A new USB connection never keeps the handle of the last one.
     m_hUsbDevice.reset();
     if (!UsbFindDevice(m_hUsbDevice, byDstId)) {
@@ -47,11 +51,11 @@ int CCommunication::OpenConnection(int nMode, const std::string& strPortName, in
 }
 
 void CCommunication::CloseConnection() {
-    if (m_nMode == COMM_MODE_SERIAL) {
-        g_serialPort.Close();
-    } else {
-        m_hUsbDevice.reset();
-    }
+    m_port->Close();
+}
+
+bool CCommunication::IsUsb() const {
+    return m_port->IsUsb();
 }
 
 int CCommunication::OpenSerialPort(const std::string& strPortName, int nBaudIndex) {
@@ -73,13 +77,7 @@ int CCommunication::OpenSerialPort(const std::string& strPortName, int nBaudInde
 }
 
 bool CCommunication::RunCommand(uint16_t wCmd, const uint8_t* pbyPayload, uint16_t wLength) {
-    if (!MakeCommandPacket(wCmd, m_bySrcId, m_byDstId, pbyPayload, wLength)) {
-        return false;
-    }
-    if (m_nMode == COMM_MODE_SERIAL) {
-        return SendCommandPacket(wCmd, m_bySrcId, m_byDstId);
-    }
-    return UsbSendCommandPacket(m_hUsbDevice.get(), wCmd);
+    return MakeCommandPacket(wCmd, m_bySrcId, m_byDstId, pbyPayload, wLength) && m_port->SendCommand(wCmd);
 }
 
 int CCommunication::Command(uint16_t wCmd, const uint8_t* pbyPayload, uint16_t wLength) {
@@ -87,25 +85,14 @@ int CCommunication::Command(uint16_t wCmd, const uint8_t* pbyPayload, uint16_t w
 }
 
 int CCommunication::ReceiveData(uint16_t wCmd) {
-    const bool accepted = m_nMode == COMM_MODE_SERIAL ? ReceiveDataPacket(wCmd)
-                                                      : UsbReceiveDataPacket(m_hUsbDevice.get(), wCmd);
-    return accepted ? PacketResult() : COMM_FAILED;
+    return m_port->ReceiveData(wCmd) ? PacketResult() : COMM_FAILED;
 }
 
 int CCommunication::SendData(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength) {
     if (!MakeDataPacket(wCmd, m_bySrcId, m_byDstId, pbyData, wLength)) {
         return COMM_FAILED;
     }
-    const bool accepted = m_nMode == COMM_MODE_SERIAL ? SendDataPacket(wCmd, m_bySrcId, m_byDstId)
-                                                      : UsbSendDataPacket(m_hUsbDevice.get(), wCmd);
-    return accepted ? PacketResult() : COMM_FAILED;
-}
-
-void CCommunication::Progress(uint64_t done, uint64_t total, int nKind) {
-    if (m_hwndProgress == nullptr || m_nMode != COMM_MODE_SERIAL || total == 0) {
-        return;
-    }
-    SendMessage(m_hwndProgress, WM_TRANSFER_PROGRESS, static_cast<uintptr_t>(done * 100 / total), nKind);
+    return m_port->SendData(wCmd) ? PacketResult() : COMM_FAILED;
 }
 
 // Commands with a response only.

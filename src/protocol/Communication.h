@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ScsiBackend.h"
@@ -31,12 +32,18 @@ constexpr uint32_t CHUNK_PAUSE_MS = 6;
 constexpr int BAUD_RATE_COUNT = 8;
 extern const uint32_t BaudRateTable[BAUD_RATE_COUNT];
 
+// UpImage's answer to an image larger than the buffer it was given: no pixel was taken and the rest of the
+// module's stream was waited out. Never a module result code, which is a 16-bit word, nor COMM_FAILED.
+constexpr int IMAGE_SIZE_REFUSED = -1;
+
 // The fingerprint capacity: the highest user ID the tool accepts and the top of every ID range it sends.
 extern int g_nFpCount;
 
 // The link to one module. Every method exchanges one command over the chosen transport and returns 0, the
 // module's nonzero result code, or COMM_FAILED when the exchange itself failed. Outputs are written only
 // on success unless a method says otherwise.
+class PacketPort;
+
 class CCommunication {
 public:
     CCommunication();
@@ -49,6 +56,8 @@ public:
     int OpenConnection(int nMode, const std::string& strPortName, int nBaudIndex, uint8_t bySrcId,
                        uint8_t byDstId);
     void CloseConnection();
+    // True when the link goes through the module's USB drive rather than a serial line.
+    bool IsUsb() const;
     void SetProgressWindow(HWND hwnd) { m_hwndProgress = hwnd; }
     // 1 when g_serialPort is open and configured, else 0; shows nothing.
     int OpenSerialPort(const std::string& strPortName, int nBaudIndex);
@@ -66,7 +75,7 @@ public:
     int CaptureImage();
     int IsPressFinger(uint8_t* pbyPressed);
     // Receives the image the module announces; an image larger than nCapacity bytes is refused with
-    // COMM_FAILED before any pixel arrives.
+    // IMAGE_SIZE_REFUSED before any pixel arrives.
     int UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, int* pnWidth, int* pnHeight);
     int DownImage(const uint8_t* pbyImage, int nWidth, int nHeight);
     int SwitchSensor(int nValue);
@@ -110,14 +119,12 @@ private:
     int ReceiveData(uint16_t wCmd);
     // Frames a command data packet, sends it and receives the answer; its result code or COMM_FAILED.
     int SendData(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength);
-    // Pattern M: the command, then its data packet; copies nSize data bytes out.
+    // A command whose response is followed by a data packet from the module; copies nSize data bytes out.
     int CommandWithData(uint16_t wCmd, const uint8_t* pbyPayload, uint16_t wLength, uint8_t* pbyOut,
                         int nSize);
-    // Pattern H: announces the data packet, pauses, then sends it.
+    // A command that announces a data packet to the module, a pause, then the data packet.
     int CommandThenData(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength);
-    void Progress(uint64_t done, uint64_t total, int nKind);
 
-    int UpgradeFirmwareSerial(const uint8_t* pbyData, uint32_t dwLength);
-    int UpImageSerial(uint8_t* pbyImage, int nTotal);
-    int DownImageSerial(const uint8_t* pbyImage, int nTotal);
+    // The serial line until a connection is opened; then the transport chosen by its mode.
+    std::unique_ptr<PacketPort> m_port;
 };

@@ -1,5 +1,4 @@
-// Commands of the device link with a data phase: data packets from the module (pattern M) and to it
-// (pattern H).
+// Commands of the device link with a data phase: data packets from the module and to it.
 #include <algorithm>
 #include <cstring>
 #include <vector>

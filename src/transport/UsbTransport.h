@@ -2,45 +2,45 @@
 #include <cstdint>
 
 #include "platform/ScsiBackend.h"
+#include "transport/UsbVendorCodes.h"
 
-// The module's USB path: it shows up as a removable disk or CD-ROM drive that takes vendor commands
-// (operation code 0xEF). Packets are pushed with data-out commands and fetched by polling with data-in
-// commands, which the module answers with filler bytes 0xAF while it has nothing ready. Images and
-// firmware move as raw transfers. Every operation returns true on success and shows nothing.
+// The module's USB drive at the level of bytes: vendor command blocks, single requests in either
+// direction, and the raw transfers of images and firmware. Packets and their polling belong to the packet
+// layer above. Every operation returns true on success and shows nothing.
 
-constexpr uint8_t USB_VENDOR_OPCODE = 0xEF;
-constexpr uint8_t USB_SEND_COMMAND = 0x11;
-constexpr uint8_t USB_RECEIVE_RESPONSE = 0x12;
-constexpr uint8_t USB_SEND_DATA = 0x13;
-constexpr uint8_t USB_READ_DATA_BODY = 0x14;
-constexpr uint8_t USB_RECEIVE_DATA_HEAD = 0x15;
-constexpr uint8_t USB_READ_IMAGE = 0x16;
-constexpr uint8_t USB_WRITE_IMAGE = 0x17;
-constexpr uint8_t USB_WRITE_FIRMWARE = 0x18;
+// A vendor command block; requests to the module carry the low 16 bits of their byte count in bytes 4
+// and 5.
+struct VendorCommand {
+    uint8_t cdb[6] = {USB_VENDOR_OPCODE, 0, 0, 0, 0, 0};
 
-constexpr uint8_t USB_FILLER = 0xAF;
-constexpr uint32_t USB_POLL_INTERVAL_MS = 40;
-constexpr uint32_t USB_FIRMWARE_CHUNK = 61440;
-constexpr uint32_t USB_IMAGE_HALF = 0x9000;
+    explicit VendorCommand(uint8_t subCode, uint8_t parameter = 0) {
+        cdb[1] = subCode;
+        cdb[2] = parameter;
+    }
+    VendorCommand& WithCount(uint32_t count) {
+        cdb[4] = static_cast<uint8_t>(count & 0xFF);
+        cdb[5] = static_cast<uint8_t>((count >> 8) & 0xFF);
+        return *this;
+    }
+};
 
-// Most response polls for a command.
-uint32_t UsbPollLimit(uint16_t wCmd);
-
+// One request from the module. *pdwCount holds the bytes to move and, on return, the bytes moved, which
+// may be fewer even when the request succeeds; callers that need them all check it.
 bool ScsiPassThroughIn(ScsiBackend* hDevice, const uint8_t (&cdb)[6], uint8_t* pBuffer, uint32_t* pdwCount,
                        uint32_t dwTimeoutSeconds);
-bool ScsiPassThroughOut(ScsiBackend* hDevice, const uint8_t (&cdb)[6], const uint8_t* pBuffer, uint32_t dwCount,
-                        uint32_t dwTimeoutSeconds);
+// One request to the module; succeeds only when the module took all dwCount bytes.
+bool ScsiPassThroughOut(ScsiBackend* hDevice, const uint8_t (&cdb)[6], const uint8_t* pBuffer,
+                        uint32_t dwCount, uint32_t dwTimeoutSeconds);
+// A request from the module that counts only when it moved every byte it asked for: a drive may end a
+// request with GOOD status and still move less.
+bool ScsiReadWhole(ScsiBackend* hDevice, const uint8_t (&cdb)[6], uint8_t* pBuffer, uint32_t dwCount,
+                   uint32_t dwTimeoutSeconds);
 
-bool UsbSendCommandPacket(ScsiBackend* hDevice, uint16_t wCmd);
-bool UsbReceiveResponsePacket(ScsiBackend* hDevice, uint16_t wCmd);
-bool UsbSendDataPacket(ScsiBackend* hDevice, uint16_t wCmd);
-bool UsbReceiveDataPacket(ScsiBackend* hDevice, uint16_t wCmd);
+// The reads below succeed only when every byte they ask for arrived, the writes only when the module took
+// every byte.
 bool UsbReadDataBody(ScsiBackend* hDevice, uint8_t* pBuffer, uint32_t dwCount);
-// pBuffer holds at least nSize bytes; the caller checks the announced size against its buffer first.
+// pBuffer holds at least nSize bytes; the caller checks the announced size against its buffer first. A
+// read that fails may have written part of the buffer: read into a work buffer, not the current image.
 bool UsbReadImage(ScsiBackend* hDevice, uint8_t* pBuffer, int32_t nSize, uint8_t byImageType);
 bool UsbWriteImage(ScsiBackend* hDevice, const uint8_t* pBuffer, int32_t nSize);
 bool UsbWriteFirmware(ScsiBackend* hDevice, const uint8_t* pBuffer, uint32_t dwSize);
-
-// Finds the module answering to byDstId among the drives of the current drive source and stores its
-// handle in hDevice; drives that do not answer are closed again. hDevice is left unchanged on failure.
-bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId);

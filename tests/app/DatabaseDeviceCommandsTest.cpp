@@ -1,12 +1,12 @@
 // The module's own commands in the main window: serial number, device information, sensor adjustment.
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <clocale>
 #include <string>
 
 #include "protocol/Bytes.h"
 #include "protocol/Packet.h"
 #include "protocol/PacketFormat.h"
+#include "tests/app/CharacterSet.h"
 #include "tests/app/ModuleFixture.h"
 
 namespace {
@@ -19,38 +19,35 @@ SerialNumber SnOf(const std::string& bytes) {
     return sn;
 }
 
-// Switches the character type of the C locale for the life of the object.
-class CharacterSet {
-public:
-    explicit CharacterSet(const char* locale) : m_previous(std::setlocale(LC_CTYPE, nullptr)) {
-        m_active = std::setlocale(LC_CTYPE, locale) != nullptr;
-    }
-    ~CharacterSet() { std::setlocale(LC_CTYPE, m_previous.c_str()); }
-    bool Active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
-
 using DeviceCommands = ModuleFixture;
 
 TEST_F(DeviceCommands, SerialNumbersOfSixteenBytesAtMost) {
     struct Case {
         const char* name;
-        const char* typed;  // UTF-8
-        bool accepted;
-        std::string sent;  // in the module's 16 bytes, zero-filled
+        std::string typed;    // UTF-8
+        const char* refusal;  // null: accepted
+        std::string sent;     // in the module's 16 bytes, zero-filled
+    };
+    const std::string umlauts = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F";
+    const auto acutes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "\xC3\xA9";
+        }
+        return text;
     };
     const Case cases[] = {
-        {"empty", "", true, ""},
-        {"short", "SN-42", true, "SN-42"},
-        {"sixteen characters", "ABCDEFGHIJKLMNOP", true, "ABCDEFGHIJKLMNOP"},
-        {"seventeen characters", "ABCDEFGHIJKLMNOPQ", false, ""},
-        {"eight two-byte characters", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F",
-         true, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"},
-        {"nine characters in seventeen bytes",
-         "A\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", false, ""},
+        {"empty", "", nullptr, ""},
+        {"short", "SN-42", nullptr, "SN-42"},
+        {"sixteen characters", "ABCDEFGHIJKLMNOP", nullptr, "ABCDEFGHIJKLMNOP"},
+        {"seventeen characters", "ABCDEFGHIJKLMNOPQ", "Please input SN less than 16 letters!", ""},
+        {"eight two-byte characters", umlauts, nullptr, umlauts},
+        {"nine characters in seventeen bytes", "A" + umlauts,
+         "Please input SN less than 16 letters!\n(17 bytes; at most 16)", ""},
+        {"nine two-byte characters", acutes(9),
+         "Please input SN less than 16 letters!\n(18 bytes; at most 16)", ""},
+        {"seventeen two-byte characters", acutes(17),
+         "Please input SN less than 16 letters!\n(34 bytes; at most 16)", ""},
     };
     CharacterSet utf8("C.UTF-8");
     ASSERT_TRUE(utf8.Active());
@@ -60,10 +57,10 @@ TEST_F(DeviceCommands, SerialNumbersOfSixteenBytesAtMost) {
         SCOPED_TRACE(c.name);
         m_module.SetSerialNumber(SnOf("previous number"));
         m_module.ClearReceivedCommands();
-        SetText(IDC_SN, QString::fromUtf8(c.typed));
+        SetText(IDC_SN, QString::fromStdString(c.typed));
         SetText(IDC_RESULT, QStringLiteral("earlier"));
         Click(IDC_SET_MODULE_SN);
-        if (c.accepted) {
+        if (c.refusal == nullptr) {
             EXPECT_EQ(Text(IDC_RESULT).toStdString(), "Result : Success");
             EXPECT_EQ(m_module.SerialNumber(), SnOf(c.sent));
             EXPECT_EQ(BoxTexts().size(), boxes);
@@ -72,7 +69,7 @@ TEST_F(DeviceCommands, SerialNumbersOfSixteenBytesAtMost) {
             EXPECT_TRUE(m_module.ReceivedCommands().empty());
             EXPECT_EQ(m_module.SerialNumber(), SnOf("previous number"));
             ASSERT_EQ(BoxTexts().size(), ++boxes);
-            EXPECT_EQ(BoxTexts().back(), "Please input SN less than 16 letters!");
+            EXPECT_EQ(BoxTexts().back(), c.refusal);
         }
     }
 }

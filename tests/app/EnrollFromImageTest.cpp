@@ -4,6 +4,7 @@
 #include "sim/SimTemplate.h"
 #include "tests/app/ImageTestSupport.h"
 #include "tests/app/ModuleFixture.h"
+#include "transport/Serial.h"
 
 using namespace fingertest;
 
@@ -189,6 +190,70 @@ TEST_F(EnrollFromImage, NoOtherCommandStartsDuringTheTransfer) {
     Click(IDC_GET_USER_COUNT);
     const std::vector<uint16_t> after = m_module.ReceivedCommands();
     EXPECT_EQ(std::count(after.begin(), after.end(), CMD_GET_USER_COUNT), 1);
+}
+
+// Disconnect clicked during the workflow ends it at its next step: an image already on its way is sent
+// whole, nothing follows it, and the link closes once the workflow has ended.
+TEST_F(EnrollFromImage, DisconnectEndsItAtItsNextStep) {
+    const struct {
+        const char* name;
+        int count;
+        int clickAtPick;       // 0: not while a file is picked
+        int clickDuringImage;  // 0: not while an image is sent
+        std::vector<uint16_t> commands;
+    } cases[] = {
+        {"while the first file is picked", 2, 1, 0, {CMD_GET_STATUS}},
+        {"while the only image is sent", 1, 0, 1, {CMD_GET_STATUS, CMD_DOWN_IMAGE}},
+        {"while the second image is sent",
+         3,
+         0,
+         2,
+         {CMD_GET_STATUS, CMD_DOWN_IMAGE, CMD_GENERATE, CMD_DOWN_IMAGE}},
+    };
+    ConnectSerial();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::optional<QString>> files = FingerFiles(5, c.count);
+        ScriptedPicker picker(files);
+        bool clicked = false;
+        const auto clickDisconnect = [&] {
+            if (!clicked) {
+                clicked = true;
+                Click(IDC_DISCONNECT);
+                EXPECT_TRUE(g_serialPort.IsOpen()) << "not while the workflow goes on";
+            }
+        };
+        picker.onPick = [&] {
+            if (static_cast<int>(picker.Requests().size()) == c.clickAtPick) {
+                clickDisconnect();
+            }
+        };
+        ResultLog log(*m_dlg);
+        log.onText = [&](const QString& text) {
+            const std::vector<uint16_t> sent = m_module.ReceivedCommands();
+            if (c.clickDuringImage > 0 && text.startsWith(QStringLiteral("Downloading image...")) &&
+                std::count(sent.begin(), sent.end(), CMD_DOWN_IMAGE) == c.clickDuringImage) {
+                clickDisconnect();
+            }
+        };
+        Run(7, c.count);
+        ASSERT_TRUE(clicked);
+
+        EXPECT_EQ(m_module.ReceivedCommands(), c.commands);
+        EXPECT_EQ(picker.Requests().size(), static_cast<size_t>(c.clickAtPick > 0 ? c.clickAtPick : c.count))
+            << "no file is asked for after the click";
+        if (c.clickDuringImage > 0) {
+            EXPECT_EQ(m_module.LastDownloadedImage().pixels, Capture(5, 200 + c.clickDuringImage - 1).pixels)
+                << "the image on its way arrived whole";
+        }
+        EXPECT_EQ(m_module.TemplateState(7), SimSlot::Empty);
+        EXPECT_FALSE(g_serialPort.IsOpen());
+        EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
+        EXPECT_FALSE(m_dlg->IsControlEnabled(IDC_ENROLL_FROM_IMAGE));
+        EXPECT_EQ(Text(IDC_RESULT), QString());
+        EXPECT_TRUE(BoxTexts().empty());
+        ConnectAndCheck();
+    }
 }
 
 // A live image saved as BMP and sent back enrolls the finger it shows.

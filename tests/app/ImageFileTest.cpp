@@ -1,7 +1,12 @@
+#include <sys/stat.h>
+
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
+#include "support/FileKinds.h"
 #include "tests/app/ImageTestSupport.h"
 #include "tests/app/ModuleFixture.h"
 
@@ -49,7 +54,7 @@ TEST_F(ImageFiles, SaveBeforeAnyImageWritesTheHeaderAlone) {
     const FilePickRequest& request = picker.Requests()[0];
     EXPECT_EQ(request.kind, FilePickRequest::Save);
     EXPECT_EQ(request.filter, QStringLiteral("Image File(*.bmp)"));
-    EXPECT_EQ(request.defaultSuffix, QStringLiteral("Dlg"));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral("bmp"));
     EXPECT_TRUE(request.initialPath.isEmpty());
     EXPECT_TRUE(m_module.ReceivedCommands().empty());
 }
@@ -152,6 +157,72 @@ TEST_F(ImageFiles, UnreadableFileIsALoadFailure) {
     Click(IDC_OPEN_IMAGE);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Load Fail!!!", "Load Fail!!!"}));
     EXPECT_EQ(m_dlg->m_bImageLoaded, 0);
+}
+
+// The save picker adds the default extension to a name typed without one, as the file dialog does: the
+// file that comes out must open again.
+TEST_F(ImageFiles, NameTypedAloneIsSavedAsAFileThatOpensAgain) {
+    TakeImage(7);
+    const std::vector<uint8_t> taken = CurrentPixels();
+    std::vector<QString> saved;
+    const FilePicker previous = SetFilePicker([&](QWidget*, const FilePickRequest& request) {
+        if (request.kind == FilePickRequest::Save) {
+            QString path = m_folder.filePath(QStringLiteral("typed"));
+            if (QFileInfo(path).suffix().isEmpty() && !request.defaultSuffix.isEmpty()) {
+                path += QLatin1Char('.') + request.defaultSuffix;
+            }
+            saved.push_back(path);
+            return std::optional<QString>(path);
+        }
+        return saved.empty() ? std::optional<QString>() : std::optional<QString>(saved.back());
+    });
+    Click(IDC_SAVE_IMAGE);
+    std::memset(g_imageBuffer, 0, IMAGE_BUFFER_SIZE);
+    m_dlg->m_bImageLoaded = 0;
+    Click(IDC_OPEN_IMAGE);
+    SetFilePicker(previous);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], m_folder.filePath(QStringLiteral("typed.bmp")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save Success"});
+    EXPECT_EQ(m_dlg->m_bImageLoaded, 1);
+    EXPECT_EQ(CurrentPixels(), taken);
+}
+
+// A pipe chosen to save to or to open is refused at once, not waited on, with the usual failure boxes;
+// the current image stays and the pipe stays a pipe.
+TEST_F(ImageFiles, APipeIsRefusedAtOnceBySaveAndOpen) {
+    TakeImage(5);
+    const std::vector<uint8_t> current = CurrentPixels();
+    const QString pipe = m_folder.filePath(QStringLiteral("pipe.bmp"));
+    const std::string pipePath = QFile::encodeName(pipe).toStdString();
+    ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0);
+    ScriptedPicker picker({pipe, pipe});
+    EXPECT_TRUE(filekinds::ReturnsWithoutWaitingOn(pipePath, [&] { Click(IDC_SAVE_IMAGE); }));
+    EXPECT_TRUE(filekinds::ReturnsWithoutWaitingOn(pipePath, [&] { Click(IDC_OPEN_IMAGE); }));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Save Fail!!!", "Load Fail!!!"}));
+    EXPECT_EQ(CurrentPixels(), current);
+    EXPECT_TRUE(filekinds::IsFifo(pipePath));
+}
+
+// A save that cannot finish leaves the image file that was there.
+TEST_F(ImageFiles, FailedSaveKeepsTheFileThatWasThere) {
+    const QString path = m_folder.filePath(QStringLiteral("kept.bmp"));
+    {
+        ScriptedPicker picker({path});
+        Click(IDC_SAVE_IMAGE);
+    }
+    const std::vector<uint8_t> before = FileBytes(path);
+    ASSERT_EQ(before.size(), 1078u);
+    TakeImage(5);
+    {
+        filekinds::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsSet());
+        ScriptedPicker picker({path});
+        Click(IDC_SAVE_IMAGE);
+    }
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Save Success", "Save Fail!!!"}));
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace

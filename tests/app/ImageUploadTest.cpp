@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QTimer>
@@ -127,8 +128,9 @@ TEST_F(UpImage, StopWhileWaitingForTheFinger) {
     ExpectIdleAgain();
 }
 
-// An image the buffer cannot hold, as sent or once doubled, is refused before any pixel is taken, and the
-// image already shown stays.
+// An image the buffer cannot hold, as sent or once doubled, is refused before any pixel is taken, with the
+// words for an image of the wrong size rather than those of a lost connection, and the image already
+// shown stays.
 TEST_F(UpImage, ImageLargerThanTheBufferIsRefused) {
     const struct {
         int type;
@@ -146,7 +148,8 @@ TEST_F(UpImage, ImageLargerThanTheBufferIsRefused) {
         const std::vector<uint8_t> before = CurrentPixels();
         m_module.PressImage(Picture(c.width, c.height));
         Upload(c.type);
-        EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Fail, error code=2")) << c.type;
+        EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Image size is not correct!")) << c.type;
+        EXPECT_TRUE(BoxTexts().empty()) << c.type;
         EXPECT_EQ(g_imageWidth, 242) << c.type;
         EXPECT_EQ(g_imageHeight, 266) << c.type;
         EXPECT_EQ(CurrentPixels(), before) << c.type;
@@ -158,6 +161,31 @@ TEST_F(UpImage, ImageLargerThanTheBufferIsRefused) {
     m_module.PressFinger(5);
     Upload(1);
     EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Uploading finger image is sucess."));
+}
+
+// Show Image uploads each capture the same way: one the buffer cannot hold ends the workflow with the
+// same words, over either link.
+TEST_F(UpImage, ShowImageOfASizeTheBufferCannotHoldEndsEnroll) {
+    for (const bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "USB" : "serial");
+        if (usb) {
+            Click(IDC_DISCONNECT);
+            ConnectUsb();
+        } else {
+            ConnectSerial();
+        }
+        m_dlg->m_chkShowImage->setChecked(true);
+        m_module.PressImage(Picture(301, 300));
+        SetText(IDC_USER_ID, QStringLiteral("4"));
+        Click(IDC_ENROLL);
+        EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Image size is not correct!"));
+        EXPECT_EQ(g_imageWidth, 0) << "no image taken";
+        EXPECT_TRUE(Received(m_module, CMD_GENERATE).empty());
+        EXPECT_EQ(m_module.TemplateState(4), SimSlot::Empty);
+        EXPECT_TRUE(BoxTexts().empty());
+        ExpectIdleAgain();
+        EXPECT_EQ(m_dlg->m_link.TestConnection(), 0) << "the link is in step again";
+    }
 }
 
 TEST_F(UpImage, TheLargestQuarterThatFitsIsTaken) {

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "app/Ridgeon.h"
 #include "legacy/LegacyDialogControls.h"
@@ -6,7 +8,10 @@
 #include "platform/Edition.h"
 #include "platform/InstanceLock.h"
 #include "protocol/Bytes.h"
+#include "tests/app/CharacterSet.h"
+#include "tests/app/ImageTestSupport.h"
 #include "tests/app/LegacyFixture.h"
+#include "transport/Serial.h"
 
 namespace {
 
@@ -110,6 +115,52 @@ TEST_F(LegacyDialog, NoteAndIdRefusals) {
     EXPECT_EQ(m_module.ReceivedCommands().size(), before) << "nothing sent";
 }
 
+// A note goes in the module's 64 bytes of the narrow character set, where a letter may take two: the
+// refusal then says how many bytes the note needs.
+TEST_F(LegacyDialog, NotesOfSixtyFourBytesAtMost) {
+    const auto acutes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "\xC3\xA9";
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string typed;    // UTF-8
+        const char* refusal;  // null: sent
+    } cases[] = {
+        {"32 two-byte letters", acutes(32), nullptr},
+        {"33 two-byte letters", acutes(33),
+         "Please input note less than 64 letters!\n(66 bytes; at most 64)"},
+        {"35 two-byte letters", acutes(35),
+         "Please input note less than 64 letters!\n(70 bytes; at most 64)"},
+        {"64 letters, one of them two bytes", std::string(63, 'n') + acutes(1),
+         "Please input note less than 64 letters!\n(65 bytes; at most 64)"},
+    };
+    CharacterSet utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.Active());
+    ConnectSerial();
+    SetText(IDC_USER_ID, QStringLiteral("12"));
+    size_t boxes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_module.ClearReceivedCommands();
+        SetNote(QString::fromStdString(c.typed));
+        Click(IDC_LEGACY_SET_ID_NOTE);
+        const auto stored = m_module.IdNote(12);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Result : Success"));
+            EXPECT_EQ(std::string(stored.begin(), stored.end()), c.typed);
+            EXPECT_EQ(BoxTexts().size(), boxes);
+        } else {
+            EXPECT_TRUE(m_module.ReceivedCommands().empty());
+            ASSERT_EQ(BoxTexts().size(), ++boxes);
+            EXPECT_EQ(BoxTexts().back(), c.refusal);
+        }
+    }
+}
+
 TEST_F(LegacyDialog, CapacityOf3000AdmitsId3000AndDeleteAllCoversIt) {
     ConnectSerial();
     List(IDC_LEGACY_FP_COUNT)->setCurrentIndex(2);
@@ -124,6 +175,42 @@ TEST_F(LegacyDialog, CapacityOf3000AdmitsId3000AndDeleteAllCoversIt) {
     EXPECT_EQ(GetU16(payload.data()), 1);
     EXPECT_EQ(GetU16(payload.data() + 2), 3000);
     EXPECT_EQ(m_module.TemplateCount(), 0);
+}
+
+// The earlier edition's Down Multi Tmpl too gives the module its Duplication Check back before a
+// Disconnect clicked during the run closes the link.
+TEST_F(LegacyDialog, DisconnectDuringDownMultiTmplPutsTheSettingBackFirst) {
+    ConnectSerial();
+    SimTemplate bytes{};
+    ASSERT_TRUE(m_module.EnrollFinger(SIM_CAPACITY, 21));
+    ASSERT_TRUE(m_module.GetTemplate(SIM_CAPACITY, bytes));
+    m_module.ClearTemplate(SIM_CAPACITY);
+    QTemporaryDir folder;
+    for (const char* name : {"1.fpt", "2.fpt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), TEMPLATE_SIZE), TEMPLATE_SIZE);
+    }
+    m_module.ClearReceivedCommands();
+    fingertest::ScriptedPicker picker({folder.path()});
+    fingertest::ResultLog log(*m_dlg);
+    log.onText = [&](const QString& text) {
+        if (text == QStringLiteral("Downloaded Template Count : 1")) {
+            Click(IDC_DISCONNECT);
+        }
+    };
+    Click(IDC_DOWN_MULTI_TEMPLATE);
+
+    EXPECT_EQ(m_module.TemplateCount(), 1);
+    EXPECT_EQ(m_module.ReceivedCommands(),
+              (std::vector<uint16_t>{CMD_GET_PARAM, CMD_SET_PARAM, CMD_DOWN_TEMPLATE, CMD_STORE_TEMPLATE,
+                                     CMD_SET_PARAM}));
+    EXPECT_EQ(m_module.Params().duplicationCheck, 1u);
+    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
+    for (int i = 0; i < kLegacyCommandSetSize; ++i) {
+        EXPECT_FALSE(m_dlg->IsControlEnabled(kLegacyCommandSet[i])) << kLegacyCommandSet[i];
+    }
 }
 
 TEST(LegacyProgram, RefusedWhileTheOtherProgramRuns) {

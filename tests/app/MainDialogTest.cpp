@@ -1,8 +1,11 @@
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "app/PortList.h"
 #include "app/UserInput.h"
 #include "protocol/Packet.h"
 #include "tests/app/DialogFixture.h"
@@ -17,15 +20,15 @@ bool Enabled(CRidgeonDlg& dlg, int id) {
 void ExpectLanguage(CRidgeonDlg& dlg, bool english) {
     for (int i = 0; i < kMainDialog.controlCount; ++i) {
         const ControlSpec& entry = kMainDialog.controls[i];
-        if (entry.id == IDC_STATIC || entry.kind == ControlKind::DropList || entry.kind == ControlKind::Edit ||
-            entry.kind == ControlKind::ResultEdit || entry.kind == ControlKind::TemplateEdit ||
-            entry.kind == ControlKind::FingerView) {
+        if (entry.id == IDC_STATIC || entry.kind == ControlKind::DropList ||
+            entry.kind == ControlKind::Edit || entry.kind == ControlKind::ResultEdit ||
+            entry.kind == ControlKind::TemplateEdit || entry.kind == ControlKind::FingerView) {
             continue;
         }
         const char* expected = entry.english == nullptr ? entry.templateText
-                               : english               ? entry.english
-                                                       : entry.chinese;
-        EXPECT_EQ(dlg.ControlText(entry.id), QString::fromUtf8(expected)) << entry.id;
+                               : english                ? entry.english
+                                                        : entry.chinese;
+        EXPECT_EQ(dlg.ControlText(entry.id).toStdString(), expected) << entry.id;
     }
 }
 
@@ -78,6 +81,78 @@ TEST_F(MainDialog, LanguageSwitchRestoresEveryText) {
     EXPECT_EQ(List(IDC_PARAM_TYPE)->itemText(0), QStringLiteral("Device ID")) << "list entries stay English";
     m_dlg->UpdateData(true);
     EXPECT_EQ(m_dlg->m_nLanguage, 0);
+}
+
+TEST_F(MainDialog, LanguageFollowsTheRadioButtonsHoweverTheyTurn) {
+    const struct {
+        const char* way;
+        void (*turn)(QAbstractButton* radio);
+    } ways[] = {
+        {"set checked", [](QAbstractButton* radio) { radio->setChecked(true); }},
+        {"assistive tool's toggle action",
+         [](QAbstractButton* radio) {
+             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(radio);
+             ASSERT_NE(accessible, nullptr);
+             ASSERT_NE(accessible->actionInterface(), nullptr);
+             accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        auto* english = static_cast<QAbstractButton*>(m_dlg->Control(IDC_ENGLISH));
+        auto* chinese = static_cast<QAbstractButton*>(m_dlg->Control(IDC_CHINESE));
+        way.turn(english);
+        EXPECT_TRUE(english->isChecked());
+        ExpectLanguage(*m_dlg, true);
+        way.turn(chinese);
+        EXPECT_TRUE(chinese->isChecked());
+        ExpectLanguage(*m_dlg, false);
+    }
+    // Writing the members without reading them first puts the Chinese button back, unread since start,
+    // and leaves the texts as the user chose them.
+    static_cast<QAbstractButton*>(m_dlg->Control(IDC_ENGLISH))->setChecked(true);
+    m_dlg->UpdateData(false);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(m_dlg->Control(IDC_CHINESE))->isChecked());
+    ExpectLanguage(*m_dlg, true);
+}
+
+// Every row of the open port list is in sight and wide enough for its entry: nothing scrolled away,
+// nothing cut short.
+void ExpectDropDownShowsEveryEntryWhole(QComboBox* list) {
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(view->isVisible());
+    const QRect sight = view->viewport()->rect();
+    for (int row = 0; row < list->count(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        const QRect place = view->visualRect(index);
+        EXPECT_TRUE(sight.contains(place)) << list->itemText(row).toStdString() << " out of sight";
+        EXPECT_GE(place.width(), view->sizeHintForIndex(index).width())
+            << list->itemText(row).toStdString() << " cut short";
+    }
+    list->hidePopup();
+}
+
+TEST_F(MainDialog, PortListDropDownShowsEveryEntryWhole) {
+    QComboBox* ports = List(IDC_COM_PORT);
+    {
+        SCOPED_TRACE("the devices present");
+        ExpectDropDownShowsEveryEntryWhole(ports);
+    }
+    const QStringList devices = {
+        QStringLiteral("/dev/ttyACM0"),
+        QStringLiteral("/dev/ttyUSB0"),
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+    };
+    ports->clear();
+    FillPortList(ports, devices);
+    ASSERT_EQ(ports->count(), 20);
+    EXPECT_EQ(ports->itemText(0), QStringLiteral("COM1"));
+    EXPECT_EQ(ports->itemText(15), QStringLiteral("COM16"));
+    EXPECT_EQ(ports->itemText(18), devices.back());
+    EXPECT_EQ(ports->itemText(19), QStringLiteral("Simulator"));
+    SCOPED_TRACE("three devices, one with a long name");
+    ExpectDropDownShowsEveryEntryWhole(ports);
 }
 
 TEST_F(MainDialog, WindowSizeAndControlPlaces) {

@@ -10,6 +10,7 @@
 #include "app/HexView.h"
 #include "protocol/ResultText.h"
 #include "tests/app/ModuleFixture.h"
+#include "transport/Serial.h"
 
 namespace {
 
@@ -412,17 +413,54 @@ TEST_F(DownMulti, FailureInTheMiddleKeepsWhatWasStored) {
     ExpectEnded();
 }
 
-TEST_F(DownMulti, DisconnectDuringTheRunEndsItQuietly) {
-    AddFile(QStringLiteral("1.fpt"), Bytes(m_a));
-    AddFile(QStringLiteral("2.fpt"), Bytes(m_b));
-    QTimer::singleShot(0, [&] { Click(IDC_DISCONNECT); });
-    Run();
-    EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_EQ(m_module.TemplateCount(), 0);
-    EXPECT_EQ(m_module.ReceivedCommands(), (std::vector<uint16_t>{CMD_GET_PARAM, CMD_SET_PARAM}));
-    EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
-    for (int i = 0; i < kMainCommandSetSize; ++i) {
-        EXPECT_FALSE(m_dlg->IsControlEnabled(kMainCommandSet[i])) << kMainCommandSet[i];
+// Disconnect clicked while the run pumps events: the run ends before the next file, the module gets its
+// Duplication Check back, and only then does the link close.
+TEST_F(DownMulti, DisconnectDuringTheRunPutsTheSettingBackFirst) {
+    const struct {
+        const char* name;
+        int storedWhenClicked;  // the click comes at the first pump that finds this many stored
+    } cases[] = {{"before the first file", 0}, {"after the first file", 1}, {"after the second file", 2}};
+    for (int i = 1; i <= 3; ++i) {
+        AddFile(QStringLiteral("%1.fpt").arg(i), Bytes(i % 2 ? m_a : m_b));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!clicked && m_module.TemplateCount() >= c.storedWhenClicked) {
+                clicked = true;
+                Click(IDC_DISCONNECT);
+                EXPECT_TRUE(g_serialPort.IsOpen()) << "not while the run goes on";
+            }
+        });
+        watch.start(0);
+        Run();
+        watch.stop();
+        ASSERT_TRUE(clicked);
+
+        EXPECT_EQ(m_module.TemplateCount(), c.storedWhenClicked) << "no file after the click";
+        std::vector<uint16_t> expected{CMD_GET_PARAM, CMD_SET_PARAM};
+        for (int i = 0; i < c.storedWhenClicked; ++i) {
+            expected.insert(expected.end(), {CMD_DOWN_TEMPLATE, CMD_STORE_TEMPLATE});
+        }
+        expected.push_back(CMD_SET_PARAM);
+        EXPECT_EQ(m_module.ReceivedCommands(), expected);
+        EXPECT_EQ(m_module.Params().duplicationCheck, 1u) << "the module refuses duplicates again";
+
+        EXPECT_FALSE(g_serialPort.IsOpen());
+        EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
+        EXPECT_FALSE(m_dlg->IsControlEnabled(IDC_DISCONNECT));
+        for (int i = 0; i < kMainCommandSetSize; ++i) {
+            EXPECT_FALSE(m_dlg->IsControlEnabled(kMainCommandSet[i])) << kMainCommandSet[i];
+        }
+        EXPECT_EQ(Result(), QString());
+        EXPECT_TRUE(BoxTexts().empty());
+
+        for (int id = 1; id <= 3; ++id) {
+            m_module.ClearTemplate(id);
+        }
+        ConnectAndCheck();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "protocol/ResultText.h"
 #include "sim/SimScsiBackend.h"
 #include "tests/app/ModuleFixture.h"
+#include "transport/Serial.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ protected:
         m_progress = std::make_unique<ProgressRecorder>(*m_dlg);
         m_previousPicker = SetFilePicker([this](QWidget*, const FilePickRequest& request) {
             m_requests.push_back(request);
+            if (m_onPick) {
+                m_onPick();
+            }
             return m_pick;
         });
     }
@@ -81,6 +85,8 @@ protected:
 
     QTemporaryDir m_dir;
     std::optional<QString> m_pick;
+    // Runs at every pick, before it is answered.
+    std::function<void()> m_onPick;
     std::vector<FilePickRequest> m_requests;
     FilePicker m_previousPicker;
     std::unique_ptr<ProgressRecorder> m_progress;
@@ -202,6 +208,51 @@ TEST_F(Upgrade, NoOtherCommandStartsWhileTheFirmwareIsSent) {
     EXPECT_EQ(m_requests.size(), 1u) << "no second picker";
     EXPECT_EQ(m_module.ReceivedFirmware(), firmware);
     EXPECT_EQ(Text(IDC_RESULT).toStdString(), "Succcess");
+}
+
+// Disconnect clicked during an upgrade waits for the upgrade to end: a firmware image already on its way
+// is sent whole, since a module left with part of one may not start again. Then the link closes.
+TEST_F(Upgrade, DisconnectWaitsForTheUpgradeToEnd) {
+    const struct {
+        const char* name;
+        bool whilePicked;  // else while the firmware is sent
+        std::vector<uint16_t> commands;
+    } cases[] = {
+        {"while the file is picked", true, {}},
+        {"while the firmware is sent", false, {CMD_UPGRADE_FIRMWARE}},
+    };
+    ConnectSerial();
+    const std::vector<uint8_t> firmware = Pattern(3000);
+    PickFileWith(firmware);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressRecorder& progress = RecordProgress();
+        progress.shown.clear();
+        bool clicked = false;
+        const auto clickDisconnect = [&] {
+            clicked = true;
+            Click(IDC_DISCONNECT);
+            EXPECT_TRUE(g_serialPort.IsOpen()) << "not while the upgrade goes on";
+        };
+        m_onPick = c.whilePicked ? std::function<void()>(clickDisconnect) : nullptr;
+        progress.onFirst = c.whilePicked ? nullptr : std::function<void()>(clickDisconnect);
+        Click(IDC_UPGRADE);
+        m_onPick = nullptr;
+        ASSERT_TRUE(clicked);
+
+        EXPECT_EQ(m_module.ReceivedCommands(), c.commands);
+        if (!c.whilePicked) {
+            EXPECT_TRUE(m_module.FirmwareComplete());
+            EXPECT_EQ(m_module.ReceivedFirmware(), firmware);
+            EXPECT_EQ(progress.shown.size(), 6u) << "every chunk went";
+        }
+        EXPECT_FALSE(g_serialPort.IsOpen());
+        EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
+        EXPECT_FALSE(m_dlg->IsControlEnabled(IDC_UPGRADE));
+        EXPECT_EQ(Text(IDC_RESULT).toStdString(), "");
+        EXPECT_TRUE(m_boxes.Boxes().empty());
+        ConnectAndCheck();
+    }
 }
 
 TEST_F(Upgrade, FilesThatCannotBeSentSendNothing) {

@@ -1,7 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
 
 #include "BmpBuilder.h"
 #include "imaging/BmpFile.h"
+#include "support/FileKinds.h"
 
 namespace {
 
@@ -298,6 +305,123 @@ TEST(BmpReaderFiles, TheSameReaderReadsAgainFromAFreshStart) {
     EXPECT_NE(reader.Load(path.c_str(), width, height, kMaxPixels), nullptr);
     EXPECT_STREQ(reader.m_szStatus, "OK");
     EXPECT_EQ(reader.m_nBytesRead, good.size());
+}
+
+// A pipe, a folder or a device in the file's place cannot be opened for reading, and the reader says so at
+// once instead of waiting for a writer that never comes.
+TEST(BmpReaderFiles, OnlyARegularFileIsOpenedAndAnythingElseIsRefusedAtOnce) {
+    TempFolder folder;
+    const std::string pipe = folder.Path("pipe.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path :
+         {pipe, folder.Path(""), std::string("/dev/null"), std::string("/dev/zero")}) {
+        CBmpFile reader;
+        int width = 7;
+        int height = 7;
+        std::unique_ptr<uint8_t[]> pixels;
+        EXPECT_TRUE(filekinds::ReturnsWithoutWaitingOn(pipe, [&] {
+            pixels = reader.Load(path.c_str(), width, height, kMaxPixels);
+        })) << path;
+        EXPECT_EQ(pixels, nullptr) << path;
+        EXPECT_EQ(std::string(reader.m_szStatus), "Can't open file for reading :\n" + path);
+        EXPECT_EQ(width, 0);
+    }
+}
+
+// A pixel offset near 4 GiB in a sparse file is reached by seeking, not by reading the gap; an offset past
+// the end of the file is a short read, found without reading up to it either.
+TEST(BmpReaderFiles, FarPixelOffsetIsSeekedAndOnePastTheEndIsAShortRead) {
+    constexpr uint32_t kFarOffset = 0xFFFFF000u;
+    const Bytes normal = MakeBmp(Layout(4, 2, 8, [](int x, int y) { return x * 10 + y; }));
+    const size_t normalOffset = 14 + 40 + 1024;
+    Bytes header(normal.begin(), normal.begin() + normalOffset);
+    Put(header, 10, kFarOffset, 4);
+    const Bytes rows(normal.begin() + normalOffset, normal.end());
+    const struct {
+        const char* name;
+        off_t size;     // the file is cut or stretched to this size after the header
+        bool withRows;  // the rows written at the far offset
+        const char* status;
+    } cases[] = {
+        {"rows at the far offset", kFarOffset, true, "OK"},
+        {"ends one byte before the offset", kFarOffset - 1, false, "Read Error!"},
+        {"a small file", 4096, false, "Read Error!"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        const std::string path = folder.Write("far.bmp", header);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, c.size), 0) << c.name;
+        if (c.withRows) {
+            ASSERT_EQ(::pwrite(fd, rows.data(), rows.size(), c.size), static_cast<ssize_t>(rows.size()));
+        }
+        ::close(fd);
+        CBmpFile reader;
+        int width = 0;
+        int height = 0;
+        const uint64_t before = filekinds::BytesReadByThisProcess();
+        const std::unique_ptr<uint8_t[]> pixels = reader.Load(path.c_str(), width, height, kMaxPixels);
+        EXPECT_LT(filekinds::BytesReadByThisProcess() - before, uint64_t{1} << 20) << c.name;
+        EXPECT_STREQ(reader.m_szStatus, c.status) << c.name;
+        if (c.withRows) {
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(reader.m_nBytesRead, uint64_t{kFarOffset} + rows.size());
+            EXPECT_EQ(pixels[(1 * 4 + 3) * 3], 31) << "pixel 3,1";
+        }
+    }
+}
+
+// The stream overload: a stream that can seek skips, one that cannot reads through the gap.
+TEST(BmpReaderStreams, GapsAreSkippedInStreamsOfEitherKind) {
+    BmpLayout gap = Layout(3, 2, 4, [](int x, int) { return x; });
+    gap.pixelOffset = 14 + 40 + 64 + 3000;
+    const Bytes withGap = MakeBmp(gap);
+    Bytes farOffset = MakeBmp(Layout(4, 2, 8));
+    Put(farOffset, 10, 0xFFFFFFF0u, 4);
+    Bytes farHeader = MakeBmp(Layout(4, 2, 8));
+    Put(farHeader, 14, 0xFFFFFF00u, 4);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* status;
+    } cases[] = {
+        {"gap before the pixels", withGap, "OK"},
+        {"pixel offset past the end", farOffset, "Read Error!"},
+        {"header size past the end", farHeader, "Read Error!"},
+    };
+    for (const auto& c : cases) {
+        Bytes memory = c.bytes;
+        FILE* seekable = ::fmemopen(memory.data(), memory.size(), "rb");
+        ASSERT_NE(seekable, nullptr);
+        CBmpFile reader;
+        int width = 0;
+        int height = 0;
+        const bool read = reader.Load(seekable, width, height, kMaxPixels) != nullptr;
+        std::fclose(seekable);
+        EXPECT_STREQ(reader.m_szStatus, c.status) << c.name;
+        EXPECT_EQ(read, std::string(c.status) == "OK") << c.name;
+    }
+
+    // A pipe: what a writer sends arrives in order, and the gap is read through.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        [[maybe_unused]] const ssize_t sent = ::write(ends[1], withGap.data(), withGap.size());
+        ::close(ends[1]);
+    });
+    FILE* stream = ::fdopen(ends[0], "rb");
+    ASSERT_NE(stream, nullptr);
+    CBmpFile reader;
+    int width = 0;
+    int height = 0;
+    const std::unique_ptr<uint8_t[]> pixels = reader.Load(stream, width, height, kMaxPixels);
+    std::fclose(stream);
+    writer.join();
+    EXPECT_STREQ(reader.m_szStatus, "OK");
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(reader.m_nBytesRead, withGap.size());
+    EXPECT_EQ(pixels[2 * 3], 2 * 17) << "pixel 2,0";
 }
 
 }  // namespace

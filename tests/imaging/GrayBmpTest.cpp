@@ -4,6 +4,7 @@
 
 #include "BmpBuilder.h"
 #include "imaging/GrayBmp.h"
+#include "support/FileKinds.h"
 
 namespace {
 
@@ -88,8 +89,36 @@ TEST_F(GrayBmp, FailuresToCreateOrWrite) {
     const Bytes pixels = Image(4, 4, 4);
     EXPECT_EQ(SaveGrayBmp(m_folder.Path("missing/x.bmp").c_str(), 4, 4, pixels.data()), 0);
     EXPECT_EQ(SaveGrayBmp(m_folder.Path("").c_str(), 4, 4, pixels.data()), 0) << "a folder";
-    EXPECT_EQ(SaveGrayBmp("/dev/full", 4, 4, pixels.data()), 0) << "a full disk is no success";
+    EXPECT_EQ(SaveGrayBmp("/dev/full", 4, 4, pixels.data()), 0) << "a device";
+    EXPECT_EQ(SaveGrayBmp("/dev/null", 4, 4, pixels.data()), 0) << "saved nowhere is no success";
     EXPECT_EQ(SaveGrayBmp(m_folder.Path("negative.bmp").c_str(), -1, 4, pixels.data()), 0);
+}
+
+// A pipe in the file's place is refused at once, before anything is written, and stays a pipe; the
+// largest image would not even fit into the pipe's buffer.
+TEST_F(GrayBmp, SaveToAPipeFailsAtOnce) {
+    const std::string pipe = m_folder.Path("pipe.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Bytes pixels = Image(242, 266, 7);
+    int saved = 1;
+    EXPECT_TRUE(filekinds::ReturnsWithoutWaitingOn(
+        pipe, [&] { saved = SaveGrayBmp(pipe.c_str(), 242, 266, pixels.data()); }));
+    EXPECT_EQ(saved, 0);
+    EXPECT_TRUE(filekinds::IsFifo(pipe));
+}
+
+// A save that fails on the way, as on a full disk, leaves the image file that was there, and nothing else.
+TEST_F(GrayBmp, FailedSaveKeepsTheOldFile) {
+    const std::string path = m_folder.Path("kept.bmp");
+    ASSERT_EQ(SaveGrayBmp(path.c_str(), 4, 4, Image(4, 4, 8).data()), 1);
+    const Bytes before = ReadAll(path);
+    {
+        filekinds::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_EQ(SaveGrayBmp(path.c_str(), 242, 266, Image(242, 266, 9).data()), 0);
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(filekinds::NamesIn(m_folder.Path("")), std::vector<std::string>{"kept.bmp"});
 }
 
 // Every grey, every padding, and an image of the sensor's size read back unchanged.

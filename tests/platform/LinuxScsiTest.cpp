@@ -161,6 +161,27 @@ TEST(LinuxScsiBackend, RequestOnANodeThatIsNoScsiDeviceFailsCleanly) {
     EXPECT_EQ(trace.Lines().size(), 2u);
 }
 
+TEST(LinuxScsiBackend, BytesMovedComeFromTheResidueInBothDirections) {
+    const struct {
+        uint32_t requested;
+        int resid;
+        uint32_t moved;
+    } cases[] = {
+        {26, 0, 26},
+        {64372, 24372, 40000},
+        {61440, 60440, 1000},
+        {8, 8, 0},
+        {8, 9, 0},
+        {8, -1, 0},
+        {0, 0, 0},
+        {0, 1, 0},
+        {0xFFFFFFFFu, 0, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScsiBytesMoved(c.requested, c.resid), c.moved) << c.requested << " less " << c.resid;
+    }
+}
+
 TEST(ScsiDriveSourceChoice, IsTheSystemsSysfsUnlessAnotherIsInstalled) {
     auto* system = dynamic_cast<SysfsScsiDriveSource*>(&CurrentScsiDriveSource());
     ASSERT_NE(system, nullptr);

@@ -183,7 +183,8 @@ TEST_F(CommunicationSerial, ImageUploadInChunksWithProgress) {
 
     std::vector<uint8_t> tooSmall(1000, 0xEE);
     width = height = -1;
-    EXPECT_EQ(m_link.UpImage(0, tooSmall.data(), 1000, &width, &height), COMM_FAILED);
+    EXPECT_EQ(m_link.UpImage(0, tooSmall.data(), 1000, &width, &height), IMAGE_SIZE_REFUSED)
+        << "told apart from a failed exchange";
     EXPECT_EQ(width, -1);
     EXPECT_EQ(tooSmall, std::vector<uint8_t>(1000, 0xEE)) << "nothing received into a buffer too small";
     EXPECT_EQ(m_link.TestConnection(), 0) << "the refused stream does not meet the next command";

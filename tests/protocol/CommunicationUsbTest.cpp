@@ -10,6 +10,7 @@
 #include "sim/SimDriveSource.h"
 #include "sim/SimScsiBackend.h"
 #include "support/SimLink.h"
+#include "transport/UsbTransport.h"
 
 namespace {
 
@@ -103,6 +104,39 @@ TEST_F(CommunicationUsb, FirmwareInLargeTransfers) {
         rawTransfers += request.SubCode() == 0x18;
     }
     EXPECT_EQ(rawTransfers, 3);
+}
+
+// A drive that ends a raw transfer with GOOD status but moves only part of it: the command fails as a
+// failed exchange, and a bulk transfer stops there.
+TEST_F(CommunicationUsb, RawTransferThatMovesPartOfItsBytesFailsTheCommand) {
+    m_module.PressFinger(5);
+    ASSERT_EQ(m_link.SwitchSensor(1), 0);
+    ASSERT_EQ(m_link.CaptureImage(), 0);
+    Drive().SetShortTransfer(USB_READ_IMAGE, 40000);
+    std::vector<uint8_t> image(64372, 0x5C);
+    int width = -1, height = -1;
+    EXPECT_EQ(m_link.UpImage(0, image.data(), static_cast<int>(image.size()), &width, &height), COMM_FAILED);
+    EXPECT_EQ(width, -1) << "no size is reported for an image that did not arrive";
+    EXPECT_EQ(height, -1);
+
+    Drive().SetShortTransfer(USB_WRITE_IMAGE, 40000);
+    EXPECT_EQ(m_link.DownImage(image.data(), 242, 266), COMM_FAILED);
+
+    std::vector<uint8_t> firmware(2 * USB_FIRMWARE_CHUNK + 5000, 0x3A);
+    Drive().SetShortTransfer(USB_WRITE_FIRMWARE, 1000);
+    Drive().ClearRequests();
+    EXPECT_EQ(m_link.UpgradeFirmware(firmware.data(), static_cast<uint32_t>(firmware.size())), COMM_FAILED);
+    int rawTransfers = 0;
+    for (const SimScsiRequest& request : Drive().Requests()) {
+        rawTransfers += request.SubCode() == USB_WRITE_FIRMWARE;
+    }
+    EXPECT_EQ(rawTransfers, 1) << "nothing follows the transfer the module took only part of";
+    EXPECT_EQ(m_module.ReceivedFirmware().size(), 1000u);
+    EXPECT_FALSE(m_module.FirmwareComplete());
+    EXPECT_TRUE(m_progress.steps.empty());
+
+    Drive().ClearShortTransfers();
+    EXPECT_EQ(m_link.TestConnection(), 0) << "the next command goes through";
 }
 
 TEST_F(CommunicationUsb, UnpluggedDriveFailsThisCommandAndTheNext) {

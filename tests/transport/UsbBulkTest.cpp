@@ -10,6 +10,7 @@
 #include "sim/SimImage.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
+#include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
 // Raw image and firmware transfers.
@@ -128,6 +129,72 @@ TEST_F(UsbBulk, FailedFirstHalfStopsTheRead) {
     std::vector<uint8_t> buffer(HALVES, UNTOUCHED);
     EXPECT_FALSE(UsbReadImage(&m_drive, buffer.data(), HALVES, 0));  // the module announced no image
     EXPECT_EQ(m_drive.Requests().size(), 1u);
+}
+
+// The drive ends each of these transfers with GOOD status but moves only part of the bytes: the transfer
+// fails, and nothing after it is asked for.
+TEST_F(UsbBulk, TransfersThatMovePartOfTheirBytesFail) {
+    constexpr uint32_t IMAGE = 64372;
+    constexpr uint32_t FIRMWARE = 2 * USB_FIRMWARE_CHUNK + 1000;
+    enum class Kind { ReadImage, WriteImage, WriteFirmware };
+    const struct {
+        const char* what;
+        Kind kind;
+        uint32_t size;
+        uint32_t moved;       // bytes the short transfer moves
+        uint32_t wholeFirst;  // transfers of that kind served in full before it
+        size_t transfers;     // transfers issued in all
+    } cases[] = {
+        {"image read of 40000 of 64372 bytes", Kind::ReadImage, IMAGE, 40000, 0, 1},
+        {"image read one byte short", Kind::ReadImage, IMAGE, IMAGE - 1, 0, 1},
+        {"image read that moves nothing", Kind::ReadImage, IMAGE, 0, 0, 1},
+        {"short first half", Kind::ReadImage, HALVES, USB_IMAGE_HALF - 1, 0, 1},
+        {"short second half", Kind::ReadImage, HALVES, 100, 1, 2},
+        {"image write", Kind::WriteImage, IMAGE, 40000, 0, 1},
+        {"first firmware transfer", Kind::WriteFirmware, FIRMWARE, 1000, 0, 1},
+        {"second firmware transfer", Kind::WriteFirmware, FIRMWARE, USB_FIRMWARE_CHUNK - 1, 1, 2},
+        {"firmware remainder", Kind::WriteFirmware, FIRMWARE, 999, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimModule module;
+        SimScsiBackend drive(module);
+        const std::vector<uint8_t> bytes = Pattern(c.size, c.moved);
+        uint8_t subCode = USB_READ_IMAGE;
+        if (c.kind == Kind::ReadImage) {
+            drive.ServeRawImage(bytes);
+        } else if (c.kind == Kind::WriteImage) {
+            ASSERT_TRUE(Command(drive, CMD_DOWN_IMAGE, {0xF2, 0x00, 0x0A, 0x01}));  // 242 x 266
+            subCode = USB_WRITE_IMAGE;
+        } else {
+            uint8_t length[4];
+            PutU32(length, c.size);
+            ASSERT_TRUE(Command(drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
+            subCode = USB_WRITE_FIRMWARE;
+        }
+        drive.ClearRequests();
+        drive.SetShortTransfer(subCode, c.moved, c.wholeFirst);
+        std::vector<uint8_t> buffer(c.size, UNTOUCHED);
+
+        bool done = true;
+        switch (c.kind) {
+            case Kind::ReadImage:
+                done = UsbReadImage(&drive, buffer.data(), static_cast<int32_t>(c.size), 0);
+                break;
+            case Kind::WriteImage:
+                done = UsbWriteImage(&drive, bytes.data(), static_cast<int32_t>(c.size));
+                break;
+            case Kind::WriteFirmware:
+                done = UsbWriteFirmware(&drive, bytes.data(), c.size);
+                break;
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(drive.Requests().size(), c.transfers);
+        if (c.kind == Kind::WriteFirmware) {
+            EXPECT_EQ(module.ReceivedFirmware().size(), c.wholeFirst * USB_FIRMWARE_CHUNK + c.moved);
+            EXPECT_FALSE(module.FirmwareComplete());
+        }
+    }
 }
 
 TEST_F(UsbBulk, NegativeImageSizeMovesNothing) {

@@ -12,6 +12,7 @@
 #include "sim/SimScsiBackend.h"
 #include "support/ModuleBytes.h"
 #include "support/NotifyRecorder.h"
+#include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
 namespace {
@@ -198,6 +199,52 @@ TEST_F(UsbPackets, DataPhasesBothWaysReachTheModule) {
     EXPECT_EQ(std::vector<uint8_t>(g_packetBuffer + PKT_VALUE, g_packetBuffer + PKT_VALUE + 16), serial);
     EXPECT_EQ(SubCodes(),
               (std::vector<uint8_t>{SEND, POLL, USB_SEND_DATA, HEAD, BODY, SEND, POLL, HEAD, BODY}));
+}
+
+// The drive ends the request with GOOD status but moves only part of its bytes: the exchange fails at
+// that request, and a packet cut short is never reported as received.
+TEST_F(UsbPackets, PacketRequestsThatMovePartOfTheirBytesFail) {
+    const std::vector<uint8_t> dataPacket =
+        ResponseDataBytes(CMD_GET_MODULE_SN, MODULE, HOST, 0, std::vector<uint8_t>(16, 'S'));
+    const struct {
+        const char* what;
+        uint8_t subCode;
+        uint32_t moved;
+        std::vector<uint8_t> requests;
+    } cases[] = {
+        {"command packet", SEND, 20, {SEND}},
+        {"response packet", POLL, 25, {SEND, POLL}},
+        {"response cut to nothing", POLL, 0, {SEND, POLL}},
+        {"data packet head", HEAD, 6, {SEND, POLL, HEAD}},
+        {"data packet body", BODY, 17, {SEND, POLL, HEAD, BODY}},
+        {"command data packet", USB_SEND_DATA, 20, {SEND, POLL, USB_SEND_DATA}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the last exchange left in the buffer must not pass for the new packet.
+        std::copy(dataPacket.begin(), dataPacket.end(), g_packetBuffer);
+        m_drive.ClearRequests();
+        m_drive.SetShortTransfer(c.subCode, c.moved);
+        bool done = false;
+        if (c.subCode == USB_SEND_DATA) {
+            done = Command(CMD_SET_MODULE_SN, {16, 0}) && PacketResult() == 0;
+            MakeDataPacket(CMD_SET_MODULE_SN, HOST, MODULE, dataPacket.data(), 16);
+            done = done && UsbSendDataPacket(&m_drive, CMD_SET_MODULE_SN);
+        } else {
+            done = Command(CMD_GET_MODULE_SN) && PacketResult() == 0 &&
+                   UsbReceiveDataPacket(&m_drive, CMD_GET_MODULE_SN);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(SubCodes(), c.requests);
+        const size_t received = c.subCode == SEND || c.subCode == POLL ? 0 : 1;
+        EXPECT_EQ(std::count_if(
+                      m_recorder.notes.begin(), m_recorder.notes.end(),
+                      [](const NotifyRecorder::Note& note) { return note.message == WM_PACKET_RECEIVED; }),
+                  static_cast<long>(received))
+            << "only the whole response before the cut counts as received";
+        m_drive.ClearShortTransfers();
+        m_recorder.notes.clear();
+    }
 }
 
 TEST_F(UsbPackets, RefusedRequestFailsAtOnceAndStillHandsBackItsCount) {

@@ -1,6 +1,8 @@
+#include "protocol/UsbDiscovery.h"
+
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
-#include "transport/UsbTransport.h"
+#include "protocol/UsbPacketExchange.h"
 
 namespace {
 

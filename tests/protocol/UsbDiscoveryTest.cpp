@@ -18,6 +18,8 @@
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
 #include "support/TestSupport.h"
+#include "protocol/UsbDiscovery.h"
+#include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
 namespace {

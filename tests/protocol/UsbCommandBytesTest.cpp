@@ -10,6 +10,7 @@
 #include "protocol/Packet.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
+#include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
 // The vendor command blocks, transfer sizes and time-outs of every USB operation, as the drive sees them.

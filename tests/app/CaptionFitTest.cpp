@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QtMath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DialogProfile.h"
+#include "app/RidgeonDlg.h"
+#include "legacy/LegacyEdition.h"
+
+namespace {
+
+// One text a control shows: the pixels it needs and the room the control gives it, both as the control's
+// own style lays the control out.
+struct Caption {
+    QString text;
+    int needed;
+    int room;
+};
+
+// Whole pixels: a text that reaches into a pixel needs all of it.
+int TextWidth(const QWidget* control, const QString& text) {
+    return qCeil(QFontMetricsF(control->font()).size(Qt::TextShowMnemonic, text).width());
+}
+
+QStyleOptionButton ButtonOption(const QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return option;
+}
+
+// A push button centres its caption in its contents, inside the frame, and keeps its margin around it.
+Caption PushButtonCaption(const QPushButton* button) {
+    QStyleOptionButton option = ButtonOption(button);
+    if (button->isDefault()) {
+        option.features |= QStyleOptionButton::DefaultButton;
+    }
+    const QStyle* style = button->style();
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+    const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    return {button->text(), TextWidth(button, button->text()) + margin, contents.width()};
+}
+
+// A check box or radio button writes its caption in what is left after the indicator and the spacing
+// that follows it.
+Caption IndicatorCaption(const QAbstractButton* button, QStyle::SubElement contents) {
+    const QStyleOptionButton option = ButtonOption(button);
+    const QRect room = button->style()->subElementRect(contents, &option, button);
+    return {button->text(), TextWidth(button, button->text()), room.width()};
+}
+
+QStyleOptionComboBox ListOption(const QComboBox* list, const QString& entry) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    option.currentText = entry;
+    return option;
+}
+
+// A closed drop-down list writes the chosen entry in its field, one pixel in from either side.
+Caption ClosedListCaption(const QComboBox* list, const QString& entry) {
+    const QStyleOptionComboBox option = ListOption(list, entry);
+    const QRect field =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    return {entry, TextWidth(list, entry) + 2, field.width()};
+}
+
+// The entries a closed list must show whole: all of them, but the device paths of the port list, which
+// the drop-down shows whole instead.
+QStringList ShortEntries(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->itemText(i).startsWith(QLatin1Char('/'))) {
+            entries << list->itemText(i);
+        }
+    }
+    return entries;
+}
+
+std::vector<Caption> CaptionsOf(QWidget* control) {
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        return {PushButtonCaption(button)};
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+        return {IndicatorCaption(radio, QStyle::SE_RadioButtonContents)};
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        return {IndicatorCaption(box, QStyle::SE_CheckBoxContents)};
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return {{label->text(), label->sizeHint().width(), label->width()}};
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        return {{group->title(), group->minimumSizeHint().width(), group->width()}};
+    }
+    auto* list = qobject_cast<QComboBox*>(control);
+    if (list == nullptr || list->isEditable()) {
+        return {};
+    }
+    std::vector<Caption> captions;
+    for (const QString& entry : ShortEntries(list)) {
+        captions.push_back(ClosedListCaption(list, entry));
+    }
+    return captions;
+}
+
+// Where the first character of the text is when the edit shows it with the cursor at its end: an edit
+// scrolls a text that does not fit to the left, out of sight.
+int StartOfText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(static_cast<int>(text.size()));
+    edit->grab();  // the edit settles its scrolling as it paints
+    edit->setCursorPosition(0);
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+}
+
+void ExpectEditableListShowsEntriesWhole(QComboBox* list, int id) {
+    QLineEdit* edit = list->lineEdit();
+    const int start = StartOfText(edit, QString());
+    for (const QString& entry : ShortEntries(list)) {
+        EXPECT_EQ(StartOfText(edit, entry), start)
+            << "control " << id << ": \"" << entry.toStdString() << "\" scrolls in a field of "
+            << edit->width() << " pixels";
+    }
+    list->setCurrentIndex(0);
+}
+
+void ExpectCaptionsFit(CRidgeonDlg& dlg, const char* language) {
+    const DialogSpec& layout = dlg.Layout();
+    for (int i = 0; i < layout.controlCount; ++i) {
+        QWidget* control = dlg.ControlAt(i);
+        ASSERT_NE(control, nullptr) << i;
+        const int id = layout.controls[i].id;
+        for (const Caption& caption : CaptionsOf(control)) {
+            EXPECT_LE(caption.needed, caption.room)
+                << language << ", control " << id << " \"" << caption.text.toStdString() << "\" in "
+                << control->metaObject()->className() << " of " << control->width() << "x"
+                << control->height();
+        }
+        auto* list = qobject_cast<QComboBox*>(control);
+        if (list != nullptr && list->isEditable()) {
+            ExpectEditableListShowsEntriesWhole(list, id);
+        }
+    }
+}
+
+struct EditionCase {
+    const char* name;
+    const DialogProfile& (*profile)();
+};
+
+const EditionCase kEditions[] = {
+    {"Whorlix", &MainDialogProfile},
+    {"Loopwell", &LegacyDialogProfile},
+};
+
+class Captions : public testing::TestWithParam<EditionCase> {
+protected:
+    void SetUp() override {
+        m_dlg = std::make_unique<CRidgeonDlg>(GetParam().profile());
+        m_dlg->show();
+        CRidgeonDlg::PumpMessages();
+    }
+
+    std::unique_ptr<CRidgeonDlg> m_dlg;
+};
+
+TEST_P(Captions, FitTheirControlsInEveryLanguage) {
+    if (!GetParam().profile().hasLanguages) {
+        ExpectCaptionsFit(*m_dlg, "template texts");
+        return;
+    }
+    for (bool english : {false, true}) {
+        m_dlg->SetLanguage(english);
+        ExpectCaptionsFit(*m_dlg, english ? "English" : "Chinese");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, Captions, testing::ValuesIn(kEditions),
+                         [](const testing::TestParamInfo<EditionCase>& info) { return info.param.name; });
+
+}  // namespace
