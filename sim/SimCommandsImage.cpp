@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "sim/SimFinger.h"
 #include "sim/SimModule.h"
@@ -17,7 +18,7 @@ void SimModule::OnSwitchSensor(Exchange& x) {
         return;
     }
     if (value == 1 && !m_sensorOn) {
-        m_sensorOnAt = Clock::now();
+        m_sensorOnAt = GetTickCount64();
     }
     m_sensorOn = value == 1;
     Reply(x, ERR_SUCCESS);
@@ -48,7 +49,7 @@ void SimModule::OnCaptureImage(Exchange& x) {
     m_image = m_pressedImage ? *m_pressedImage : CaptureFinger(*finger, m_captures, smeared);
     ++m_captures;
     if (pressedByTimer) {
-        m_autoCaptureAt = Clock::now();
+        m_autoCaptureAt = GetTickCount64();
     }
     Reply(x, ERR_SUCCESS);
 }

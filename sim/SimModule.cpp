@@ -1,8 +1,8 @@
 #include "sim/SimModule.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/PacketFormat.h"
 
@@ -73,7 +73,7 @@ const SimModule::Command SimModule::s_dataHandlers[] = {
 
 SimModule::SimModule() : m_slots(SIM_CAPACITY + 1), m_deviceInfo(kDefaultDeviceInfo) {
     std::copy(kDefaultSerialNumber, kDefaultSerialNumber + MODULE_SN_SIZE, m_serialNumber.begin());
-    m_started = Clock::now();
+    m_started = GetTickCount64();
 }
 
 std::vector<SimPacket> SimModule::HandlePacket(const uint8_t* bytes, size_t size) {
@@ -114,7 +114,7 @@ std::vector<SimPacket> SimModule::HandlePacket(const uint8_t* bytes, size_t size
         }
     }
     if (pauseMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        Sleep(pauseMs);
     }
     return std::move(x.replies);
 }
@@ -194,21 +194,23 @@ std::optional<uint32_t> SimModule::FingerOnSensor(bool& smeared) const {
         smeared = m_smeared;
         return m_finger;
     }
-    const Clock::time_point now = Clock::now();
+    const uint64_t now = GetTickCount64();
     const SimAutoPress& a = m_autoPress;
     if (a.afterSensorOnMs >= 0 && m_sensorOn) {
-        const Clock::time_point base =
-            a.liftOnCapture ? std::max(m_sensorOnAt, m_autoCaptureAt) : m_sensorOnAt;
-        const Clock::time_point from = base + std::chrono::milliseconds(a.afterSensorOnMs);
-        if (now >= from && (a.holdMs <= 0 || now < from + std::chrono::milliseconds(a.holdMs))) {
+        const uint64_t base =
+            a.liftOnCapture && m_autoCaptureAt ? std::max(m_sensorOnAt, *m_autoCaptureAt) : m_sensorOnAt;
+        const uint64_t from = base + static_cast<uint64_t>(a.afterSensorOnMs);
+        if (now >= from && (a.holdMs <= 0 || now < from + static_cast<uint64_t>(a.holdMs))) {
             return a.fingerId;
         }
     }
-    if (a.everyMs > 0) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_started).count();
-        if (elapsed >= a.everyMs && elapsed % a.everyMs < std::max(a.holdMs, 1)) {
-            const Clock::time_point pressedAt = now - std::chrono::milliseconds(elapsed % a.everyMs);
-            if (!a.liftOnCapture || m_autoCaptureAt < pressedAt) {
+    if (a.everyMs > 0 && now >= m_started) {
+        const uint64_t every = static_cast<uint64_t>(a.everyMs);
+        const uint64_t elapsed = now - m_started;
+        const uint64_t intoPeriod = elapsed % every;
+        if (elapsed >= every && intoPeriod < static_cast<uint64_t>(std::max(a.holdMs, 1))) {
+            const uint64_t pressedAt = now - intoPeriod;
+            if (!a.liftOnCapture || !m_autoCaptureAt || *m_autoCaptureAt < pressedAt) {
                 return a.fingerId;
             }
         }

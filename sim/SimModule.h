@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -44,7 +43,8 @@ struct SimParams {
 uint32_t SimBaudRate(uint32_t baudIndex);
 uint32_t SimBaudIndex(uint32_t baudRate);
 
-// A finger laid on the sensor by a timer instead of a test.
+// A finger laid on the sensor by a timer instead of a test. The timer runs on the program's clock
+// (platform/Clock.h): on a virtual clock the finger lands when the test lets the time pass.
 struct SimAutoPress {
     uint32_t fingerId = 1;
     int afterSensorOnMs = -1;  // one press this long after the sensor is switched on; -1: none
@@ -126,7 +126,7 @@ public:
     bool IsSensorOn() const;
     bool IsInStandby() const;
     bool IsInIapMode() const;
-    // How long AdjustSensor takes before it answers.
+    // How long AdjustSensor takes before it answers, slept on the program's clock.
     void SetAdjustSensorTime(uint32_t milliseconds);
 
     // Command packets the module accepted (addressed to it, intact), oldest first; the most recent
@@ -138,8 +138,6 @@ public:
     void ClearReceivedCommands();
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     // One packet being answered.
     struct Exchange {
         uint16_t command = 0;
@@ -252,16 +250,18 @@ private:
     uint32_t m_nextChunk = 0;
     uint32_t m_captures = 0;
 
+    // Times are readings of GetTickCount64, so that a test on a virtual clock decides when a finger lands.
     bool m_sensorOn = false;
-    Clock::time_point m_sensorOnAt;
-    Clock::time_point m_started;
+    uint64_t m_sensorOnAt = 0;
+    uint64_t m_started = 0;
     bool m_standby = false;
     bool m_iapMode = false;
     uint32_t m_adjustMs = 100;
     std::optional<uint32_t> m_finger;
     bool m_smeared = false;
     SimAutoPress m_autoPress;
-    Clock::time_point m_autoCaptureAt{};
+    // When a finger the timer laid was last captured, if ever.
+    std::optional<uint64_t> m_autoCaptureAt;
     std::optional<SimImage> m_pressedImage;
 
     std::deque<SimPacket> m_commandLog;

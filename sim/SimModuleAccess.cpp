@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/PacketFormat.h"
 #include "sim/SimFinger.h"
@@ -81,7 +82,7 @@ void SimModule::PressImage(const SimImage& image) {
 void SimModule::SetAutoPress(const SimAutoPress& autoPress) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_autoPress = autoPress;
-    m_started = Clock::now();
+    m_started = GetTickCount64();
 }
 
 bool SimModule::IsFingerOn() const {

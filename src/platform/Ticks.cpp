@@ -1,13 +1,15 @@
 #include "platform/Ticks.h"
 
-#include <chrono>
-#include <thread>
+#include "platform/Clock.h"
 
 uint32_t GetTickCount() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return static_cast<uint32_t>(CurrentClock().TickCount());
+}
+
+uint64_t GetTickCount64() {
+    return CurrentClock().TickCount();
 }
 
 void Sleep(uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    CurrentClock().Sleep(milliseconds);
 }

@@ -27,3 +27,9 @@ MessageBoxCapture::MessageBoxCapture(int answer) {
 MessageBoxCapture::~MessageBoxCapture() {
     SetMessageBoxHandler(std::move(m_previous));
 }
+
+VirtualTime::VirtualTime() : VirtualClock(kStart), m_previous(SetClock(this)) {}
+
+VirtualTime::~VirtualTime() {
+    SetClock(m_previous);
+}

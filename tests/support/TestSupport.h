@@ -4,6 +4,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Trace.h"
+#include "platform/VirtualClock.h"
 
 // Captures trace lines for the life of the object.
 class TraceCapture {
@@ -34,4 +35,24 @@ public:
 private:
     std::vector<Box> m_boxes;
     MessageBoxHandler m_previous;
+};
+
+// Runs the program on a virtual clock for the life of the object: its sleeps return at once, and time
+// passes only as they or the test move it on. Make it before anything that reads the time (a simulated
+// module with a finger timer) so that it goes after them. The clock starts a second before the 32-bit tick
+// count wraps, so that every wait measured in ticks also meets the wrap.
+class VirtualTime : public VirtualClock {
+public:
+    static constexpr uint64_t kStart = 0xFFFFFFFFull - 999;
+
+    VirtualTime();
+    ~VirtualTime() override;
+    VirtualTime(const VirtualTime&) = delete;
+    VirtualTime& operator=(const VirtualTime&) = delete;
+
+    // Milliseconds that passed since the object was made.
+    uint64_t Elapsed() { return TickCount() - kStart; }
+
+private:
+    Clock* m_previous;
 };
