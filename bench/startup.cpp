@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/RidgeonDlg.h"
+#include "app/dialog/RidgeonDlg.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/RidgeonDlg.h"
+#include "app/dialog/RidgeonDlg.h"
 #include "platform/MessageBox.h"
 
 CRidgeonApp theApp;

@@ -1,6 +1,6 @@
 #include "app/SimulatorPort.h"
 
-#include "app/PortList.h"
+#include "app/dialog/PortList.h"
 #include "protocol/Communication.h"
 #include "transport/SerialPortNames.h"
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "app/MainDialogControls.h"
+#include "app/dialog/MainDialogControls.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ControlTable.h"
+#include "app/dialog/ControlTable.h"
 
 // Control ids that only the earlier edition's window has, or that name other controls there.
 enum LegacyControlId {

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "app/MainDialogControls.h"
-#include "app/RidgeonDlg.h"
+#include "app/dialog/MainDialogControls.h"
+#include "app/dialog/RidgeonDlg.h"
 #include "legacy/LegacyDialogControls.h"
 #include "platform/Edition.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/DialogProfile.h"
+#include "app/dialog/DialogProfile.h"
 
 // The earlier edition's window.
 const DialogProfile& LegacyDialogProfile();

@@ -1,7 +1,7 @@
 // The earlier edition's own commands: the note kept per enrolled ID, and the module's IAP mode.
 #include <cstring>
 
-#include "app/RidgeonDlg.h"
+#include "app/dialog/RidgeonDlg.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "protocol/ResultText.h"

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-// Message box flags and answers, numbered as the old dialog framework numbered them.
+// Message box flags and answers, with the numbers the callers and the tests use for them.
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_OKCANCEL = 0x0001;
 constexpr unsigned MB_YESNO = 0x0004;

@@ -22,7 +22,7 @@ public:
                               uint32_t count, uint32_t timeoutSeconds) = 0;
 };
 
-// An open drive; null means none (the old invalid handle).
+// An open drive; null means none.
 using UsbHandle = std::unique_ptr<ScsiBackend>;
 
 // Where USB discovery looks for drives: the removable disks and CD-ROM drives in the platform's order,

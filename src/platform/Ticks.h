@@ -3,7 +3,7 @@
 
 // Time as the rest of the program sees it, from the installed clock (platform/Clock.h).
 
-// Milliseconds since an arbitrary start, wrapping at 2^32 like the old tick counter. Differences of two
+// Milliseconds since an arbitrary start, wrapping at 2^32. Differences of two
 // readings taken less than 49 days apart are exact in unsigned arithmetic.
 uint32_t GetTickCount();
 

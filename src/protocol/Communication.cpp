@@ -39,7 +39,7 @@ int CCommunication::OpenConnection(int nMode, const std::string& strPortName, in
         }
         return OPEN_OK;
     }
-    m_port = std::make_unique<UsbPacketPort>(m_hUsbDevice);
+    m_port = std::make_unique<UsbPacketPort>(m_hUsbDevice, m_pStop);
     // A new USB connection never keeps the handle of the last one.
     m_hUsbDevice.reset();
     if (!UsbFindDevice(m_hUsbDevice, byDstId)) {

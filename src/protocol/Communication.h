@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,6 +110,10 @@ public:
     uint8_t m_byDstId = 0;
     HWND m_hwndProgress = nullptr;
     UsbHandle m_hUsbDevice;
+    // Asks the firmware upgrade, and on the serial line the image download, to stop before their next
+    // chunk; they then return COMM_FAILED. Null, or pointing at 0, lets them run to the end. A signal
+    // handler may set it.
+    const volatile std::sig_atomic_t* m_pStop = nullptr;
 
 private:
     // Frames and exchanges a command; the module's result code or COMM_FAILED.

@@ -60,8 +60,16 @@ void SerialPacketPort::Progress(uint64_t done, uint64_t total, int nKind) const 
                 nKind);
 }
 
+bool SerialPacketPort::StopRequested() const {
+    return m_link.m_pStop != nullptr && *m_link.m_pStop != 0;
+}
+
 int SerialPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
     for (uint32_t done = 0; done < dwLength;) {
+        // Between two acknowledged chunks the module waits for the next one or for a new command.
+        if (StopRequested()) {
+            return COMM_FAILED;
+        }
         const int count = ChunkSize(dwLength - done, FIRMWARE_CHUNK_SIZE);
         const int result = SendChunk(CMD_UPGRADE_FIRMWARE, pbyData + done, static_cast<uint16_t>(count));
         if (result != 0) {
@@ -99,6 +107,9 @@ int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t n
 int SerialPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
     uint8_t chunk[2 + IMAGE_CHUNK_SIZE];
     for (int32_t index = 0, done = 0; done < nTotal; ++index) {
+        if (StopRequested()) {
+            return COMM_FAILED;
+        }
         const int count = ChunkSize(nTotal - done, IMAGE_CHUNK_SIZE);
         PutU16(chunk, static_cast<uint16_t>(index));
         std::memcpy(chunk + 2, pbyImage + done, static_cast<size_t>(count));

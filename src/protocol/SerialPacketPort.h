@@ -24,6 +24,8 @@ private:
     // Frames one chunk as a command data packet and exchanges it: its result code or COMM_FAILED.
     int SendChunk(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength);
     void Progress(uint64_t done, uint64_t total, int nKind) const;
+    // True when the link was asked to stop its long transfer.
+    bool StopRequested() const;
 
     const CCommunication& m_link;
 };

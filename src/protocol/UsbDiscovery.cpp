@@ -29,3 +29,15 @@ bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId) {
     }
     return false;
 }
+
+std::vector<std::string> UsbListModuleDrives(uint8_t byDstId) {
+    ScsiDriveSource& source = CurrentScsiDriveSource();
+    std::vector<std::string> found;
+    for (const std::string& name : source.ListDrives()) {
+        UsbHandle candidate = source.OpenDrive(name);
+        if (candidate && AnswersConnectionTest(candidate.get(), byDstId)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}

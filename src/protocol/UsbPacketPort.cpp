@@ -25,5 +25,5 @@ int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
 }
 
 int UsbPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
-    return UsbWriteFirmware(m_hDevice.get(), pbyData, dwLength) ? 0 : COMM_FAILED;
+    return UsbWriteFirmware(m_hDevice.get(), pbyData, dwLength, m_pStop) ? 0 : COMM_FAILED;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <csignal>
+
 #include "platform/ScsiBackend.h"
 #include "protocol/PacketPort.h"
 
@@ -6,8 +8,10 @@
 // raw transfers, without progress reports.
 class UsbPacketPort : public PacketPort {
 public:
-    // The drive is the link's: the port uses whatever handle it holds at the time of each call.
-    explicit UsbPacketPort(UsbHandle& hDevice) : m_hDevice(hDevice) {}
+    // The drive and the stop request are the link's: the port uses whatever they hold at the time of each
+    // call.
+    UsbPacketPort(UsbHandle& hDevice, const volatile std::sig_atomic_t* const& pStop)
+        : m_hDevice(hDevice), m_pStop(pStop) {}
 
     bool IsUsb() const override { return true; }
     void Close() override { m_hDevice.reset(); }
@@ -22,4 +26,5 @@ public:
 
 private:
     UsbHandle& m_hDevice;
+    const volatile std::sig_atomic_t* const& m_pStop;
 };

@@ -93,11 +93,15 @@ bool UsbWriteImage(ScsiBackend* hDevice, const uint8_t* pBuffer, int32_t nSize) 
                               TIMEOUT_RAW_SECONDS);
 }
 
-bool UsbWriteFirmware(ScsiBackend* hDevice, const uint8_t* pBuffer, uint32_t dwSize) {
+bool UsbWriteFirmware(ScsiBackend* hDevice, const uint8_t* pBuffer, uint32_t dwSize,
+                      const volatile std::sig_atomic_t* pStop) {
     if (hDevice == nullptr || (pBuffer == nullptr && dwSize != 0)) {
         return false;
     }
     for (uint32_t sent = 0; sent < dwSize;) {
+        if (pStop != nullptr && *pStop != 0) {
+            return false;
+        }
         const uint32_t chunk = std::min(USB_FIRMWARE_CHUNK, dwSize - sent);
         if (!ScsiPassThroughOut(hDevice, VendorCommand(USB_WRITE_FIRMWARE).WithCount(chunk).cdb,
                                 pBuffer + sent, chunk, TIMEOUT_RAW_SECONDS)) {

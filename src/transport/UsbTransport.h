@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 #include "platform/ScsiBackend.h"
@@ -43,4 +44,6 @@ bool UsbReadDataBody(ScsiBackend* hDevice, uint8_t* pBuffer, uint32_t dwCount);
 // read that fails may have written part of the buffer: read into a work buffer, not the current image.
 bool UsbReadImage(ScsiBackend* hDevice, uint8_t* pBuffer, int32_t nSize, uint8_t byImageType);
 bool UsbWriteImage(ScsiBackend* hDevice, const uint8_t* pBuffer, int32_t nSize);
-bool UsbWriteFirmware(ScsiBackend* hDevice, const uint8_t* pBuffer, uint32_t dwSize);
+// A stop request (pStop pointing at a nonzero value) ends the firmware write before its next request.
+bool UsbWriteFirmware(ScsiBackend* hDevice, const uint8_t* pBuffer, uint32_t dwSize,
+                      const volatile std::sig_atomic_t* pStop = nullptr);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogProfile.h"
-#include "app/RidgeonDlg.h"
+#include "app/dialog/DialogProfile.h"
+#include "app/dialog/RidgeonDlg.h"
 #include "legacy/LegacyEdition.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <memory>
 
-#include "app/MainDialogControls.h"
-#include "app/RidgeonDlg.h"
+#include "app/dialog/MainDialogControls.h"
+#include "app/dialog/RidgeonDlg.h"
 #include "support/TestSupport.h"
 
 // A main window shown on the offscreen platform, with message boxes captured.

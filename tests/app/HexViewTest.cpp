@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HexView.h"
+#include "app/dialog/HexView.h"
 #include "protocol/Commands.h"
 
 namespace {

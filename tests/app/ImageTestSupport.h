@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FilePicker.h"
-#include "app/ImageBuffer.h"
-#include "app/MainDialogControls.h"
-#include "app/RidgeonDlg.h"
+#include "app/dialog/MainDialogControls.h"
+#include "app/dialog/RidgeonDlg.h"
+#include "app/files/FilePicker.h"
+#include "app/workflows/ImageBuffer.h"
 #include "imaging/GrayBmp.h"
 #include "protocol/Bytes.h"
 #include "protocol/PacketFormat.h"

@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-#include "app/PortList.h"
-#include "app/UserInput.h"
+#include "app/dialog/PortList.h"
+#include "app/dialog/UserInput.h"
 #include "protocol/Packet.h"
 #include "tests/app/DialogFixture.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "app/ImageBuffer.h"
+#include "app/workflows/ImageBuffer.h"
 #include "protocol/Bytes.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultText.h"

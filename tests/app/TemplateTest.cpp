@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/FilePicker.h"
-#include "app/FolderDlg.h"
-#include "app/HexView.h"
+#include "app/dialog/HexView.h"
+#include "app/files/FilePicker.h"
+#include "app/files/FolderDlg.h"
 #include "protocol/ResultText.h"
 #include "tests/app/ModuleFixture.h"
 #include "transport/Serial.h"

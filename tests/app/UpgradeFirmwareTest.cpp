@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/FilePicker.h"
+#include "app/files/FilePicker.h"
 #include "protocol/Bytes.h"
 #include "protocol/PacketFormat.h"
 #include "protocol/ResultText.h"

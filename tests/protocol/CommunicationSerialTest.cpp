@@ -22,6 +22,9 @@ protected:
         g_nFpCount = 1700;
     }
 
+    // Pauses between data phases and image chunks, and the module's sensor adjustment, take no real time;
+    // the line's own time-outs stay real.
+    VirtualTime m_time;
     SimSerialLink m_sim;
     SimModule& m_module = m_sim.module;
     CCommunication& m_link = m_sim.link;

@@ -10,6 +10,7 @@
 #include "sim/SimDriveSource.h"
 #include "sim/SimScsiBackend.h"
 #include "support/SimLink.h"
+#include "support/TestSupport.h"
 #include "transport/UsbTransport.h"
 
 namespace {
@@ -30,6 +31,8 @@ protected:
     }
     SimScsiBackend& Drive() { return *dynamic_cast<SimScsiBackend*>(m_link.m_hUsbDevice.get()); }
 
+    // The pause after each poll is slept on the virtual clock.
+    VirtualTime m_time;
     SimModule m_module;
     SimDriveSource m_drives;
     ScsiDriveSource* m_previous = nullptr;

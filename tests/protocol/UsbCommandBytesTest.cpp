@@ -8,9 +8,10 @@
 #include "platform/Edition.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "protocol/UsbPacketExchange.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
-#include "protocol/UsbPacketExchange.h"
+#include "support/TestSupport.h"
 #include "transport/UsbTransport.h"
 
 // The vendor command blocks, transfer sizes and time-outs of every USB operation, as the drive sees them.
@@ -136,6 +137,7 @@ std::vector<CommandBytesCase> Cases() {
 }
 
 TEST(UsbCommandBytes, EveryOperationIssuesItsVendorCommands) {
+    VirtualTime time;  // the pauses between polls
     for (const CommandBytesCase& c : Cases()) {
         SCOPED_TRACE(c.what);
         g_edition = c.edition;

@@ -14,12 +14,12 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "protocol/UsbDiscovery.h"
+#include "protocol/UsbPacketExchange.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
 #include "support/TestSupport.h"
-#include "protocol/UsbDiscovery.h"
-#include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
 namespace {
@@ -45,6 +45,7 @@ SimModule* ModuleOf(const UsbHandle& handle) {
 }
 
 TEST(UsbFindDevice, PassesOverEachKindOfDriveThatIsNotTheModule) {
+    VirtualTime time;  // the pauses between polls
     const struct {
         SimDriveKind kind;
         bool opened;
@@ -75,6 +76,7 @@ TEST(UsbFindDevice, PassesOverEachKindOfDriveThatIsNotTheModule) {
 }
 
 TEST(UsbFindDevice, TakesTheFirstModuleThatAnswersAndOpensNothingAfterIt) {
+    VirtualTime time;  // the pauses between polls
     SimModule first;
     SimModule second;
     SimDriveSource drives({{"sdb", SimDriveKind::RejectsVendor},
@@ -100,6 +102,7 @@ TEST(UsbFindDevice, TakesTheFirstModuleThatAnswersAndOpensNothingAfterIt) {
 }
 
 TEST(UsbFindDevice, FindingNothingLeavesTheHandleAndClosesEveryDriveItOpened) {
+    VirtualTime time;  // the pauses between polls
     SimDriveSource drives({{"sdb", SimDriveKind::RejectsVendor},
                            {"sdc", SimDriveKind::AnswersNonzero},
                            {"sdd", SimDriveKind::CannotOpen},

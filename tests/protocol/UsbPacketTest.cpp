@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "platform/Edition.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "protocol/UsbPacketExchange.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
 #include "support/ModuleBytes.h"
 #include "support/NotifyRecorder.h"
-#include "protocol/UsbPacketExchange.h"
+#include "support/TestSupport.h"
 #include "transport/UsbTransport.h"
 
 namespace {
@@ -47,6 +47,8 @@ protected:
     }
     std::vector<uint8_t> SubCodes() const { return ::SubCodes(m_drive.Requests()); }
 
+    // The pause after each poll is slept on the virtual clock: the poll limits cost no real time.
+    VirtualTime m_time;
     SimModule m_module;
     SimScsiBackend m_drive{m_module};
     NotifyRecorder m_recorder;
@@ -59,13 +61,10 @@ constexpr uint8_t BODY = USB_READ_DATA_BODY;
 
 TEST_F(UsbPackets, ResponseAfterTwoFillerPollsIsAcceptedOnTheThird) {
     m_drive.SetFillerPolls(2);
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Command(CMD_GET_USER_COUNT, {1, 0, 0xB8, 0x0B}));  // IDs 1 to 3000
-    const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{SEND, POLL, POLL, POLL}));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(3 * USB_POLL_INTERVAL_MS))
-        << "each poll is followed by a sleep";
+    EXPECT_EQ(m_time.Elapsed(), 3 * USB_POLL_INTERVAL_MS) << "each poll is followed by a sleep";
     EXPECT_EQ(g_packetLength, 26);
     EXPECT_EQ(GetU16(g_packetBuffer), PREFIX_RESPONSE);
     EXPECT_EQ(PacketResult(), 0);
@@ -90,13 +89,13 @@ TEST_F(UsbPackets, PollLimitsPerCommandAndEdition) {
     }
 }
 
-// Takes about 151 x 40 ms.
 TEST_F(UsbPackets, ReceiveGivesUpAfterThe151stPollWithoutExaminingIt) {
     m_drive.SetFillerPolls(150);  // the answer would come with the 151st poll
     EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
     const std::vector<uint8_t> codes = SubCodes();
     ASSERT_EQ(codes.size(), 152u);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), POLL), 151);
+    EXPECT_EQ(m_time.Elapsed(), 151 * USB_POLL_INTERVAL_MS) << "about six seconds on a real module";
     EXPECT_EQ(m_recorder.notes, (std::vector<NotifyRecorder::Note>{{WM_PACKET_SENT, 26}}));
 }
 
@@ -154,14 +153,21 @@ TEST_F(UsbPackets, DataHeadIsPolledPastFiller) {
     EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{HEAD, HEAD, HEAD, BODY}));
 }
 
-// Takes about 101 x 40 ms: the earlier edition's bound is the shorter one.
+// A module that only ever sends filler holds the data head no longer than a response: the polls stop at
+// the edition's limit.
 TEST_F(UsbPackets, DataHeadPollsAreBoundedByThePollLimit) {
-    g_edition = Edition::Loopwell;
     m_drive.SetFillerForever(true);
     m_drive.QueueAnswer(ResponseDataBytes(CMD_GET_MODULE_SN, MODULE, HOST, 0, std::vector<uint8_t>(16, 'S')));
-    EXPECT_FALSE(UsbReceiveDataPacket(&m_drive, CMD_GET_MODULE_SN));
-    EXPECT_EQ(SubCodes(), std::vector<uint8_t>(UsbPollLimit(CMD_GET_MODULE_SN) + 1, HEAD));
-    EXPECT_TRUE(m_recorder.notes.empty());
+    for (Edition edition : {Edition::Whorlix, Edition::Loopwell}) {
+        g_edition = edition;
+        const uint32_t limit = UsbPollLimit(CMD_GET_MODULE_SN);
+        m_drive.ClearRequests();
+        const uint64_t start = m_time.Elapsed();
+        EXPECT_FALSE(UsbReceiveDataPacket(&m_drive, CMD_GET_MODULE_SN)) << limit;
+        EXPECT_EQ(SubCodes(), std::vector<uint8_t>(limit + 1, HEAD)) << limit;
+        EXPECT_EQ(m_time.Elapsed() - start, (limit + 1) * USB_POLL_INTERVAL_MS) << limit;
+        EXPECT_TRUE(m_recorder.notes.empty()) << limit;
+    }
 }
 
 TEST_F(UsbPackets, DataPacketLongerThanThePacketBufferIsRefusedUnread) {

@@ -1,32 +1,35 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <optional>
 
 #include "SimTestPackets.h"
 #include "protocol/Commands.h"
 #include "sim/SimModule.h"
+#include "support/TestSupport.h"
 
 using namespace simtest;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Polls CaptureImage until the finger is captured; the time it took, or a minute when it never was.
-std::chrono::milliseconds CaptureWithin(SimModule& module, std::chrono::milliseconds limit) {
-    const Clock::time_point start = Clock::now();
-    while (Clock::now() - start < limit) {
+// Asks for a capture at every millisecond of virtual time until the finger is captured; the time that
+// took, or nothing when the limit passed first.
+std::optional<uint64_t> CaptureWithin(SimModule& module, VirtualTime& time, uint64_t limitMs) {
+    const uint64_t start = time.Elapsed();
+    for (;;) {
         if (Ask(module, CMD_CAPTURE_IMAGE) == 0) {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            return time.Elapsed() - start;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (time.Elapsed() - start >= limitMs) {
+            return std::nullopt;
+        }
+        time.Advance(1);
     }
-    return std::chrono::minutes(1);
 }
 
-// A person told to lift the finger after each capture: every capture is a press of its own.
+// A person told to lift the finger after each capture: every capture is a press of its own, which lands
+// the sensor delay after the last capture.
 TEST(SimFingerPress, CapturedFingerLiftsAndLandsAgainAfterTheSensorDelay) {
+    VirtualTime time;
     SimModule module;
     SimAutoPress press;
     press.fingerId = 4;
@@ -37,14 +40,36 @@ TEST(SimFingerPress, CapturedFingerLiftsAndLandsAgainAfterTheSensorDelay) {
     ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({1})), 0);
     for (int capture = 0; capture < 3; ++capture) {
         EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), ERR_FP_NOT_DETECTED) << "lifted before capture " << capture;
-        const std::chrono::milliseconds took = CaptureWithin(module, std::chrono::seconds(3));
-        EXPECT_GE(took.count(), 100) << capture;
-        EXPECT_LT(took.count(), 3000) << capture;
+        EXPECT_EQ(CaptureWithin(module, time, 3000), std::optional<uint64_t>(150)) << capture;
     }
     EXPECT_EQ(module.CaptureCount(), 3u);
 }
 
+// A finger nobody captures stays for its hold time, then lifts until the sensor is switched on again.
+TEST(SimFingerPress, UncapturedFingerLiftsAfterItsHoldTime) {
+    VirtualTime time;
+    SimModule module;
+    SimAutoPress press;
+    press.afterSensorOnMs = 150;
+    press.holdMs = 1000;
+    module.SetAutoPress(press);
+    ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({1})), 0);
+    const struct {
+        uint64_t advanceMs;
+        bool on;
+    } steps[] = {{149, false}, {1, true}, {999, true}, {1, false}, {5000, false}};
+    for (const auto& step : steps) {
+        time.Advance(step.advanceMs);
+        EXPECT_EQ(module.IsFingerOn(), step.on) << time.Elapsed();
+    }
+    ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({0})), 0);
+    ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({1})), 0);
+    time.Advance(150);
+    EXPECT_TRUE(module.IsFingerOn()) << "the sensor switched on again";
+}
+
 TEST(SimFingerPress, PeriodicFingerIsCapturedOncePerPress) {
+    VirtualTime time;
     SimModule module;
     SimAutoPress press;
     press.everyMs = 300;
@@ -52,9 +77,9 @@ TEST(SimFingerPress, PeriodicFingerIsCapturedOncePerPress) {
     press.liftOnCapture = true;
     module.SetAutoPress(press);
     ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({1})), 0);
-    ASSERT_LT(CaptureWithin(module, std::chrono::seconds(2)).count(), 2000);
+    EXPECT_EQ(CaptureWithin(module, time, 2000), std::optional<uint64_t>(300)) << "the first period";
     EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), ERR_FP_NOT_DETECTED) << "the same press is not captured twice";
-    EXPECT_GE(CaptureWithin(module, std::chrono::seconds(2)).count(), 40) << "the next period";
+    EXPECT_EQ(CaptureWithin(module, time, 2000), std::optional<uint64_t>(300)) << "the next period";
 }
 
 TEST(SimFingerPress, WithoutLiftingAHeldFingerIsCapturedAgain) {

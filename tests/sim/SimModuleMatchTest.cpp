@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "SimTestPackets.h"
 #include "protocol/Commands.h"
 #include "sim/SimModule.h"
+#include "support/TestSupport.h"
 
 using namespace simtest;
 
@@ -31,6 +30,8 @@ protected:
         ASSERT_EQ(Ask(module, CMD_STORE_TEMPLATE, Words({id, 0})), 0);
     }
 
+    // The finger timer runs on it.
+    VirtualTime time;
     SimModule module;
 };
 
@@ -188,12 +189,11 @@ TEST_F(SimMatching, AutomaticPressAfterTheSensorIsSwitchedOn) {
     module.SetAutoPress(press);
     ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({1})), 0);
     EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), 40) << "not yet";
-    int result = 40;
-    for (int i = 0; i < 200 && result == 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        result = Ask(module, CMD_CAPTURE_IMAGE);
-    }
-    EXPECT_EQ(result, 0);
+    time.Advance(299);
+    EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), 40) << "a moment before";
+    time.Advance(1);
+    EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), 0);
+    time.Advance(60000);
     EXPECT_TRUE(module.IsFingerOn());
     ASSERT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({0})), 0);
     EXPECT_FALSE(module.IsFingerOn()) << "the press lasts until the sensor goes off";

@@ -5,6 +5,7 @@
 #include "SimTestPackets.h"
 #include "protocol/Commands.h"
 #include "sim/SimModule.h"
+#include "support/TestSupport.h"
 
 using namespace simtest;
 
@@ -269,11 +270,15 @@ TEST(SimModuleDevice, StandbyIapAndSensorAdjustment) {
 }
 
 TEST(SimModuleDevice, SensorAdjustmentTakesItsTime) {
+    VirtualTime time;
     SimModule module;
-    module.SetAdjustSensorTime(150);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Ask(module, CMD_ADJUST_SENSOR), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(time.Elapsed(), 100u) << "by default";
+    module.SetAdjustSensorTime(150);
+    EXPECT_EQ(Ask(module, CMD_ADJUST_SENSOR), 0);
+    EXPECT_EQ(time.Elapsed(), 250u);
+    EXPECT_EQ(Ask(module, CMD_TEST_CONNECTION), 0);
+    EXPECT_EQ(time.Elapsed(), 250u) << "other commands answer at once";
 }
 
 TEST(SimModuleLog, RecordsAcceptedCommandsInOrder) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "SimTestPackets.h"
@@ -165,34 +166,38 @@ TEST_F(SimSerial, ImageStreamArrivesWhole) {
 struct FaultCase {
     const char* name;
     void (*set)(SimFaults&);
-    // Checks the bytes that arrived for one connection test.
+    // Bytes the module sends for one connection test with the fault.
+    size_t count;
+    // Checks those bytes.
     bool (*check)(const Bytes&);
 };
 
 const FaultCase kFaults[] = {
-    {"drop a byte", [](SimFaults& f) { f.DropByte(1); }, [](const Bytes& b) { return b.size() == 25; }},
-    {"corrupt the checksum", [](SimFaults& f) { f.CorruptByte(1); },
+    {"drop a byte", [](SimFaults& f) { f.DropByte(1); }, 25, [](const Bytes& b) { return b.size() == 25; }},
+    {"corrupt the checksum", [](SimFaults& f) { f.CorruptByte(1); }, 26,
      [](const Bytes& b) { return b.size() == 26 && !IsIntactAnswer(b); }},
-    {"corrupt a value", [](SimFaults& f) { f.CorruptByte(1, 8); },
+    {"corrupt a value", [](SimFaults& f) { f.CorruptByte(1, 8); }, 26,
      [](const Bytes& b) { return b.size() == 26 && !IsIntactAnswer(b) && b[8] == 0xFF; }},
-    {"answer another host", [](SimFaults& f) { f.AddressAnswersTo(9, 1); },
+    {"answer another host", [](SimFaults& f) { f.AddressAnswersTo(9, 1); }, 26,
      [](const Bytes& b) { return b.size() == 26 && IsIntactAnswer(b) && b[3] == 9; }},
-    {"foreign answer first", [](SimFaults& f) { f.PrecedeAnswersWithForeign(9, 1); },
+    {"foreign answer first", [](SimFaults& f) { f.PrecedeAnswersWithForeign(9, 1); }, 52,
      [](const Bytes& b) {
          return b.size() == 52 && b[3] == 9 && b[29] == 0 &&
                 IsIntactAnswer(Bytes(b.begin(), b.begin() + 26)) &&
                 IsIntactAnswer(Bytes(b.begin() + 26, b.end()));
      }},
-    {"silent", [](SimFaults& f) { f.SetSilent(true); }, [](const Bytes& b) { return b.empty(); }},
-    {"stall at once", [](SimFaults& f) { f.StallAfter(0); }, [](const Bytes& b) { return b.empty(); }},
+    {"silent", [](SimFaults& f) { f.SetSilent(true); }, 0, [](const Bytes& b) { return b.empty(); }},
+    {"stall at once", [](SimFaults& f) { f.StallAfter(0); }, 0, [](const Bytes& b) { return b.empty(); }},
 };
 
+// The faulted answer is read by its own length, so that only a module that sends nothing is waited for;
+// a byte too many would come first in the next answer and spoil it.
 TEST_F(SimSerial, OneFaultThenTheLineWorksAgain) {
     HostLine host(endpoint.DevicePath());
     for (const FaultCase& c : kFaults) {
         c.set(endpoint.Faults());
         ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION)));
-        const Bytes got = host.Receive(52, 300);
+        const Bytes got = host.Receive(std::max<size_t>(c.count, 1), 300);
         EXPECT_TRUE(c.check(got)) << c.name << ": " << got.size() << " bytes";
         endpoint.Faults().ClearFaults();
         ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -68,14 +69,27 @@ TEST_F(SerialIoTest, APartialReadEndsWhenTheLineGoesQuietAndFillsTheRestWith0xDC
     EXPECT_EQ(std::vector<uint8_t>(16, 0xDC), std::vector<uint8_t>(buffer.begin() + 10, buffer.end()));
 }
 
+// The line never goes quiet while the read runs: a read that waited for the quiet interval with its
+// buffer full would last until its time-out.
 TEST_F(SerialIoTest, AFullReadReturnsWithoutWaitingForTheQuietInterval) {
     const std::vector<uint8_t> sent = CountingBytes(30);
     ASSERT_TRUE(pty.Send(sent));
     ASSERT_TRUE(pty.WaitSlaveReadable(1000));
+    std::atomic<bool> stop{false};
+    std::thread chatter([&] {
+        while (!stop) {
+            pty.Send({0xEE});
+            std::this_thread::sleep_for(std::chrono::milliseconds(SERIAL_INTERVAL_MS / 6));
+        }
+    });
     std::vector<uint8_t> buffer;
-    auto start = Clock::now();
-    EXPECT_EQ(ERROR_SUCCESS, ReadInto(buffer, 26, 2000));
-    EXPECT_LT(MillisecondsSince(start), static_cast<long>(SERIAL_INTERVAL_MS));
+    const auto start = Clock::now();
+    const int32_t result = ReadInto(buffer, 26, 2000);
+    const long elapsed = MillisecondsSince(start);
+    stop = true;
+    chatter.join();
+    EXPECT_EQ(ERROR_SUCCESS, result);
+    EXPECT_LT(elapsed, 2000) << "ended by the full buffer, not by the time-out";
     EXPECT_EQ(26u, count);
     EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + 26), buffer);
 
@@ -287,9 +301,10 @@ TEST_F(SerialIoTest, ACallersRecordCarriesTheRequestOutWithoutWaiting) {
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), buffer.begin()));
     EXPECT_EQ(0xDC, buffer[10]);
 
+    // Nothing waits on the line: the request is done at once whatever time-out comes with it.
     auto start = Clock::now();
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Read(buffer.data(), 26, &count, &record));
-    EXPECT_LT(MillisecondsSince(start), static_cast<long>(SERIAL_INTERVAL_MS));
+    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Read(buffer.data(), 26, &count, &record, 2000));
+    EXPECT_LT(MillisecondsSince(start), 2000);
     EXPECT_EQ(0u, count);
     EXPECT_FALSE(record.completed);
     EXPECT_EQ(ERROR_SUCCESS, g_serialPort.WaitEvent(&record));

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// Finger image files as Open image and Enroll From Image take them.
+
+// The sizes the module works with: width 192, 202 or 242 and height 192, 258 or 266, each on its own; the
+// earlier edition knows 202 or 242 by 258 or 266 only.
+bool IsAcceptedImageSize(int nWidth, int nHeight);
+
+// A file filter as the workflows state it ("Text(*.txt)|*.txt|All(*.*)|*.*||"), in the form Qt's dialogs
+// take.
+QString QtFileFilter(const char* pszFilter);
+
+// Asks for a BMP file to open, starting at "Finger.bmp"; the path in the system's narrow character set,
+// or nothing when the user cancelled.
+std::optional<std::string> PickImageToOpen(QWidget* parent);
+
+// Reads a finger image file as grey pixels. A file that cannot be read as BMP shows "Load Fail!!!", one of
+// another size "Image size is not correct!"; false then, with no pixels.
+bool LoadFingerImage(const std::string& strPath, std::unique_ptr<uint8_t[]>& pbyImage, int& nWidth,
+                     int& nHeight);

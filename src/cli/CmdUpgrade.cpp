@@ -1,0 +1,74 @@
+// Firmware upgrade: a file from the PC, sent whole to the module.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/CommandSupport.h"
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
+#include "cli/Output.h"
+#include "cli/ProgressBar.h"
+#include "protocol/Communication.h"
+#include "store/FirmwareFile.h"
+
+namespace {
+
+// The window's message for a file that cannot be sent; null when it can.
+const char* FirmwareFileMessage(FirmwareFileStatus status) {
+    switch (status) {
+        case FirmwareFileStatus::Ok:
+            return nullptr;
+        case FirmwareFileStatus::OpenFailed:
+            return "Error opening firmware file!";
+        case FirmwareFileStatus::TooLarge:
+            return "Firmware file is too large (more than 4294967295 bytes)!";
+        case FirmwareFileStatus::NoMemory:
+            return "Not enough memory to read firmware file!";
+        case FirmwareFileStatus::ReadFailed:
+            return "Error reading firmware file!";
+    }
+    return "Error reading firmware file!";
+}
+
+// Asks on the terminal; true for an answer starting with y. Never asks when no one can answer.
+bool Confirmed(const std::string& path, uint32_t length) {
+    if (isatty(STDIN_FILENO) != 1 || !StderrIsTerminal()) {
+        return false;
+    }
+    std::fprintf(stderr, "Replace the module's firmware with %s (%u bytes)? [y/N] ", path.c_str(), length);
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (std::fgets(answer, sizeof(answer), stdin) == nullptr) {
+        return false;
+    }
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+}  // namespace
+
+int RunUpgrade(CliContext& context, const CommandArgs& args) {
+    CliReport report("upgrade");
+    const std::string& path = args.Arguments()[0];
+    FirmwareImage image;
+    if (const char* message = FirmwareFileMessage(ReadFirmwareFile(path, image))) {
+        return Refuse(context, report, CLI_EXIT_FILE, path + ": " + message);
+    }
+    if (!args.Has("--yes") && !Confirmed(path, image.length)) {
+        return Refuse(context, report, CLI_EXIT_USAGE,
+                      "upgrade replaces the module's firmware; add --yes to do it");
+    }
+    if (!Connect(context, report)) {
+        return report.exitStatus;
+    }
+    report.fields.AddString("file", path).AddInt("bytes", image.length);
+    // The device link looks at the stop request between two chunks.
+    const int result = context.link.UpgradeFirmware(image.bytes.get(), image.length);
+    context.progress.Finish();
+    if (result != 0 && StopRequested()) {
+        return context.output.Emit(SetStopped(report));
+    }
+    // The window shows the result's own text, "Succcess" included.
+    return Finish(context, report, result, ResultTextFor(0));
+}

@@ -1,0 +1,80 @@
+#include "cli/CommandArgs.h"
+
+#include <sstream>
+
+namespace {
+
+// 0: not accepted; 1: a flag; 2: takes a value.
+int Acceptance(const CommandSpec& spec, const std::string& name) {
+    std::istringstream words(spec.options != nullptr ? spec.options : "");
+    std::string word;
+    while (words >> word) {
+        if (word == name) {
+            return 1;
+        }
+        if (word == name + "=") {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// "-o" is the short name of "--output".
+std::string LongName(const std::string& name) {
+    return name == "-o" ? "--output" : name;
+}
+
+}  // namespace
+
+const std::string* CommandArgs::Value(const std::string& name) const {
+    const auto found = m_values.find(name);
+    return found == m_values.end() ? nullptr : &found->second;
+}
+
+std::string CommandArgs::Parse(const std::vector<std::string>& args, size_t from, const CommandSpec& spec) {
+    bool optionsEnded = false;
+    for (size_t i = from; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            m_arguments.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            m_help = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const bool inlineValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+        const std::string name = LongName(inlineValue ? arg.substr(0, equals) : arg);
+        const int accepted = Acceptance(spec, name);
+        if (accepted == 0 || (accepted == 1 && inlineValue)) {
+            return "unknown option " + arg;
+        }
+        if (m_values.count(name) != 0) {
+            return name + " given twice";
+        }
+        if (accepted == 1) {
+            m_values[name];
+            continue;
+        }
+        if (!inlineValue && i + 1 >= args.size()) {
+            return name + " needs a value";
+        }
+        m_values[name] = inlineValue ? arg.substr(equals + 1) : args[++i];
+    }
+    if (m_help) {
+        return {};
+    }
+    const auto count = static_cast<int>(m_arguments.size());
+    if (count < spec.minArguments) {
+        return "missing argument";
+    }
+    if (count > spec.maxArguments) {
+        return "too many arguments (" + m_arguments[static_cast<size_t>(spec.maxArguments)] + ")";
+    }
+    return {};
+}

@@ -1,0 +1,75 @@
+#include "cli/CommandSupport.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/LinkSession.h"
+#include "cli/NumberText.h"
+#include "cli/Output.h"
+#include "cli/Utf8.h"
+#include "platform/CodePage.h"
+#include "protocol/Commands.h"
+#include "protocol/Communication.h"
+
+std::string UserIdMessage() {
+    return "Please input correct user id(1~" + std::to_string(g_nFpCount) + ")";
+}
+
+std::optional<int> UserIdOption(CliContext& context, CliReport& report, const CommandArgs& args,
+                                const char* option) {
+    const std::string* text = args.Value(option);
+    const std::optional<int64_t> id = text != nullptr ? ParseDecimal(*text, 1, g_nFpCount) : std::nullopt;
+    if (!id) {
+        Refuse(context, report, CLI_EXIT_USAGE,
+               text == nullptr ? std::string(option) + " N is required: " + UserIdMessage()
+                               : std::string(option) + " " + *text + ": " + UserIdMessage());
+        return std::nullopt;
+    }
+    return static_cast<int>(*id);
+}
+
+bool Connect(CliContext& context, CliReport& report) {
+    std::string failure;
+    const int status = context.session.Open(failure);
+    if (status != CLI_EXIT_OK) {
+        Refuse(context, report, status, failure);
+        return false;
+    }
+    return true;
+}
+
+int Refuse(CliContext& context, CliReport& report, int nExitStatus, const std::string& why) {
+    return context.output.Emit(SetError(report, nExitStatus, why));
+}
+
+int Finish(CliContext& context, CliReport& report, int nResult, const std::string& successText) {
+    return context.output.Emit(SetResult(report, nResult, successText));
+}
+
+void StoreRamBuffer(CliContext& context, CliReport& report, int nId, const std::string& successText) {
+    int duplicateId = 0;
+    const int result = context.link.StoreTemplate(nId, 0, &duplicateId);
+    SetResult(report, result, successText);
+    if (result == ERR_DUPLICATION_ID) {
+        report.text =
+            "Result : Fail\r\nDuplication ID = " + std::to_string(static_cast<unsigned>(duplicateId));
+        report.fields.AddInt("duplicate_id", duplicateId);
+    }
+}
+
+std::string ModuleText(const void* pBuffer, size_t nCapacity) {
+    const auto* bytes = static_cast<const char*>(pBuffer);
+    size_t length = 0;
+    while (length < nCapacity && bytes[length] != '\0') {
+        ++length;
+    }
+    return AnsiToUtf8(std::string(bytes, length));
+}
+
+size_t CharacterCount(const std::string& narrow) {
+    const std::string utf8 = AnsiToUtf8(narrow);
+    size_t count = 0;
+    for (size_t i = 0; i < utf8.size(); ++count) {
+        const size_t length = Utf8SequenceLength(utf8, i);
+        i += length == 0 ? 1 : length;
+    }
+    return count;
+}

@@ -1,0 +1,309 @@
+#include "cli/CommandTable.h"
+
+#include "cli/Commands.h"
+
+namespace {
+
+using E = CommandEdition;
+
+const std::vector<CliCommand> kCommands = {
+    {"ports",
+     "",
+     "the serial ports present and the module drives found over USB",
+     "Lists the serial devices present (COM ports that have a UART, USB adapters and modems) with their\n"
+     "names under /dev/serial/by-id and, where the system knows it, the USB adapter's maker and product;\n"
+     "then the drives at which a module answers over USB (as Connect with Usb ticked finds them, for the\n"
+     "device ID of --device-id), and the built-in simulator. Sends nothing to a serial port.\n"
+     "JSON: \"serial\" [{\"path\", \"com\", \"by_id\" [...], \"description\"}], \"usb\" [drive names],\n"
+     "\"simulator\".",
+     {"", 0, 0},
+     E::Both,
+     false,
+     RunPorts},
+    {"test",
+     "",
+     "run the connection test",
+     "Sends the connection test. Exit 0 when the module answers it with success.",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunTest},
+    {"info",
+     "",
+     "device information, serial number and parameters in one report",
+     "Reads the device information text, the serial number and the five parameters.\n"
+     "JSON: \"info\", \"sn\", \"params\" {\"device_id\", \"security_level\", \"duplication_check\", "
+     "\"baudrate\",\n\"auto_learn\"}, \"baud\".",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunInfo},
+    {"enroll",
+     "--id N [--captures 1-3]",
+     "enroll a finger from live captures",
+     "Enrolls a finger under ID N from live captures (3 unless --captures says otherwise): prompts to place\n"
+     "and lift the finger go to stderr; a capture of bad quality is taken again. The ID must be empty.\n"
+     "JSON: \"id\"; \"duplicate_id\" when the module holds the finger already.",
+     {"--id= --captures=", 0, 0},
+     E::Both,
+     true,
+     RunEnroll},
+    {"verify",
+     "--id N",
+     "match a live finger against the template of one ID",
+     "Captures a finger and matches it against the template stored under ID N.\n"
+     "JSON: \"id\", \"learn\", \"match_time_ms\".",
+     {"--id=", 0, 0},
+     E::Both,
+     true,
+     RunVerify},
+    {"identify",
+     "[--loop]",
+     "match a live finger against every ID",
+     "Captures a finger and searches IDs 1 to the capacity for it. With --loop it goes on, one result per\n"
+     "finger, until Ctrl+C; a capture the module cannot use is reported and the next finger awaited.\n"
+     "JSON: \"id\", \"learn\", \"match_time_ms\"; in --loop one object per finger without \"exit\", then "
+     "one\n"
+     "that ends the run.",
+     {"--loop", 0, 0},
+     E::Both,
+     true,
+     RunIdentify},
+    {"press",
+     "",
+     "tell whether a finger lies on the sensor",
+     "Switches the sensor on, asks whether a finger lies on it, and switches it off.\n"
+     "Prints \"Finger is detected\" or \"Finger is not detected\". JSON: \"finger\" (true or false).",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunPress},
+    {"count",
+     "",
+     "number of enrolled templates",
+     "Prints the number of templates stored under IDs 1 to the capacity. JSON: \"count\".",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunCount},
+    {"list",
+     "",
+     "the enrolled IDs",
+     "Prints the enrolled IDs up to the capacity, one per line. JSON: \"count\", \"ids\" [...].",
+     {"", 0, 0},
+     E::CurrentOnly,
+     true,
+     RunList},
+    {"empty-id",
+     "",
+     "the first ID without a template",
+     "Prints the first empty ID from 1 to the capacity. JSON: \"empty_id\".",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunEmptyId},
+    {"status",
+     "--id N",
+     "whether an ID holds a template",
+     "Prints \"Empty\" or \"Not Empty\". JSON: \"id\", \"status\" (the module's value), \"enrolled\".",
+     {"--id=", 0, 0},
+     E::Both,
+     true,
+     RunStatus},
+    {"broken",
+     "",
+     "damaged templates",
+     "Prints the number of broken templates from 1 to the capacity and the first of them.\n"
+     "JSON: \"broken_count\", \"first_broken_id\".",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunBroken},
+    {"delete",
+     "--id N | --range A-B",
+     "delete one template or a range",
+     "Deletes the template of ID N, or those of IDs A to B. JSON: \"first_id\", \"last_id\".",
+     {"--id= --range=", 0, 0},
+     E::Both,
+     true,
+     RunDelete},
+    {"delete-all",
+     "--yes",
+     "delete every template",
+     "Deletes the templates of IDs 1 to the capacity. Refuses to run without --yes.\n"
+     "JSON: \"first_id\", \"last_id\".",
+     {"--yes", 0, 0},
+     E::Both,
+     true,
+     RunDeleteAll},
+    {"template get",
+     "--id N -o FILE.fpt",
+     "save the template of an ID as a template file",
+     "Reads the template stored under ID N and writes its 498 bytes to FILE (replaced whole or not at all).\n"
+     "JSON: \"id\", \"file\", \"bytes\".",
+     {"--id= --output=", 0, 0},
+     E::Both,
+     true,
+     RunTemplateGet},
+    {"template put",
+     "--id N FILE.fpt",
+     "store a template file under an ID",
+     "Sends the template in FILE (exactly 498 bytes) and stores it under ID N.\n"
+     "JSON: \"id\", \"file\"; \"duplicate_id\" when the module holds the finger already.",
+     {"--id=", 1, 1},
+     E::Both,
+     true,
+     RunTemplatePut},
+    {"template put-dir",
+     "--from-id N DIR",
+     "store every template file of a folder",
+     "Stores the .fpt files of DIR in natural name order under IDs N, N+1, ..., as Down Multi Tmpl does:\n"
+     "the duplication check is switched off for the run and put back afterwards, also after a failure or\n"
+     "Ctrl+C; files that are not 498 bytes long are skipped; the run ends at the capacity.\n"
+     "JSON: \"files\", \"stored\", \"first_id\", \"last_id\", \"skipped\" [...].",
+     {"--from-id=", 1, 1},
+     E::Both,
+     true,
+     RunTemplatePutDir},
+    {"image get",
+     "[--quarter] -o FILE.bmp",
+     "capture a finger and save its image",
+     "Waits for a finger, uploads the image the sensor captured (a Quarter image is doubled) and saves it\n"
+     "as an 8-bit grey BMP file. JSON: \"file\", \"width\", \"height\".",
+     {"--quarter --output=", 0, 0},
+     E::Both,
+     true,
+     RunImageGet},
+    {"enroll-images",
+     "--id N A.bmp [B.bmp [C.bmp]]",
+     "enroll from one to three finger images",
+     "Sends each image (width 192, 202 or 242, height 192, 258 or 266), makes a template of each, merges\n"
+     "them and stores the result under ID N, which must be empty. JSON: \"id\"; \"duplicate_id\".",
+     {"--id=", 1, 3},
+     E::CurrentOnly,
+     true,
+     RunEnrollImages},
+    {"identify-image",
+     "FILE.bmp",
+     "search every ID for the finger of an image",
+     "Sends the image, makes a template of it and searches IDs 1 to the capacity.\n"
+     "JSON: \"id\", \"learn\", \"match_time_ms\".",
+     {"", 1, 1},
+     E::Both,
+     true,
+     RunIdentifyImage},
+    {"param get",
+     "NAME|all",
+     "read a parameter",
+     "NAME is device-id, security-level, duplication-check, baudrate or auto-learn (or its number 0 to 4).\n"
+     "Prints the value the module holds; 'all' prints every parameter. The baud rate is the module's\n"
+     "value 1 to 8 (5 is 115200). JSON: \"param\", \"value\" (\"baud\" for the rate), or \"params\" {...}.",
+     {"", 1, 1},
+     E::Both,
+     true,
+     RunParamGet},
+    {"param set",
+     "NAME VALUE",
+     "write a parameter",
+     "Ranges: device-id 1-255, security-level 1-5, duplication-check 0-1, baudrate 1-8 or the rate itself\n"
+     "(9600 ... 921600), auto-learn 0-1. After the baud rate is set over a serial line the port is opened\n"
+     "again at the new rate, addressing device ID 0, and tested. JSON: \"param\", \"value\".",
+     {"", 2, 2},
+     E::Both,
+     true,
+     RunParamSet},
+    {"sn get",
+     "",
+     "read the module's serial number",
+     "Prints the 16-character serial number. JSON: \"sn\".",
+     {"", 0, 0},
+     E::Both,
+     true,
+     RunSnGet},
+    {"sn set",
+     "VALUE",
+     "write the module's serial number",
+     "Writes a serial number of at most 16 characters. JSON: \"sn\".",
+     {"", 1, 1},
+     E::Both,
+     true,
+     RunSnSet},
+    {"standby",
+     "",
+     "send the module to standby",
+     "Sends the module to standby.",
+     {"", 0, 0},
+     E::CurrentOnly,
+     true,
+     RunStandby},
+    {"adjust-sensor",
+     "",
+     "let the module adjust its sensor",
+     "Keep the sensor uncovered: the module may take up to 30 seconds.",
+     {"", 0, 0},
+     E::CurrentOnly,
+     true,
+     RunAdjustSensor},
+    {"upgrade",
+     "FILE.bin [--yes]",
+     "replace the module's firmware",
+     "Sends FILE unchanged as the module's new firmware. Without --yes it asks first on a terminal and\n"
+     "refuses otherwise. Ctrl+C stops between two chunks; the module then keeps waiting for a firmware.\n"
+     "JSON: \"file\", \"bytes\".",
+     {"--yes", 1, 1},
+     E::CurrentOnly,
+     true,
+     RunUpgrade},
+    {"note get",
+     "--id N",
+     "read the note of an ID (earlier edition)",
+     "Prints the 64-byte note kept with ID N. JSON: \"id\", \"note\".",
+     {"--id=", 0, 0},
+     E::EarlierOnly,
+     true,
+     RunNoteGet},
+    {"note set",
+     "--id N TEXT",
+     "write the note of an ID (earlier edition)",
+     "Writes a note of at most 64 characters for ID N. JSON: \"id\", \"note\".",
+     {"--id=", 1, 1},
+     E::EarlierOnly,
+     true,
+     RunNoteSet},
+    {"iap",
+     "",
+     "enter the module's in-application-programming mode (earlier edition)",
+     "Sends Enter IAP Mode. The tool does nothing further with the module.",
+     {"", 0, 0},
+     E::EarlierOnly,
+     true,
+     RunIap},
+};
+
+}  // namespace
+
+const std::vector<CliCommand>& CliCommands() {
+    return kCommands;
+}
+
+const CliCommand* FindCommand(const std::vector<std::string>& args, size_t index, size_t& wordCount) {
+    if (index >= args.size()) {
+        return nullptr;
+    }
+    if (index + 1 < args.size()) {
+        const std::string twoWords = args[index] + " " + args[index + 1];
+        for (const CliCommand& command : kCommands) {
+            if (twoWords == command.name) {
+                wordCount = 2;
+                return &command;
+            }
+        }
+    }
+    for (const CliCommand& command : kCommands) {
+        if (args[index] == command.name) {
+            wordCount = 1;
+            return &command;
+        }
+    }
+    return nullptr;
+}

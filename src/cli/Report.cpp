@@ -1,0 +1,46 @@
+#include "cli/Report.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
+#include "protocol/Communication.h"
+#include "protocol/ResultText.h"
+
+std::string ResultTextFor(int nResult) {
+    // The same words as for an image file of a size the window does not take.
+    if (nResult == IMAGE_SIZE_REFUSED) {
+        return "Image size is not correct!";
+    }
+    return GetResultText(nResult);
+}
+
+CliReport& SetResult(CliReport& report, int nResult, const std::string& successText) {
+    report.hasResult = true;
+    report.result = nResult;
+    report.ok = nResult == 0;
+    report.exitStatus = ExitForResult(nResult);
+    report.text = nResult == 0 ? successText : ResultTextFor(nResult);
+    if (report.ok) {
+        // A one-line text only confirms; a longer one carries values (an ID, a match time).
+        report.lines = {report.text};
+        report.linesAreNotice = report.text.find('\n') == std::string::npos;
+    }
+    return report;
+}
+
+CliReport& SetFailure(CliReport& report, int nExitStatus, const std::string& text) {
+    report.ok = false;
+    report.exitStatus = nExitStatus;
+    report.text = text;
+    return report;
+}
+
+CliReport& SetError(CliReport& report, int nExitStatus, const std::string& error) {
+    report.ok = false;
+    report.exitStatus = nExitStatus;
+    report.error = error;
+    return report;
+}
+
+CliReport& SetStopped(CliReport& report) {
+    return SetError(report, StoppedExitStatus(), "stopped");
+}

@@ -1,0 +1,36 @@
+#include "cli/TraceWindow.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "protocol/Packet.h"
+#include "protocol/PacketTrace.h"
+
+std::string TraceTimeNow() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local = {};
+    localtime_r(&now.tv_sec, &local);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02d:%02d:%02d.%03ld", local.tm_hour, local.tm_min, local.tm_sec,
+                  now.tv_nsec / 1000000);
+    return text;
+}
+
+intptr_t TraceWindow::WindowProc(uint32_t message, uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+    if (message != WM_PACKET_SENT && message != WM_PACKET_RECEIVED) {
+        return 0;
+    }
+    // The count comes with the packet: never read past the buffer, whatever it says.
+    int32_t size = g_packetLength;
+    if (size < 0) {
+        size = 0;
+    } else if (size > PACKET_BUFFER_SIZE) {
+        size = PACKET_BUFFER_SIZE;
+    }
+    const PacketDirection direction =
+        message == WM_PACKET_SENT ? PacketDirection::Sent : PacketDirection::Received;
+    const std::string line = FormatPacketTrace(DecodePacket(g_packetBuffer, size), direction, TraceTimeNow());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "protocol/PacketTrace.h"
+
+#include <cstdio>
+
+#include "protocol/Bytes.h"
+#include "protocol/CommandNames.h"
+#include "protocol/PacketFormat.h"
+#include "protocol/ResultText.h"
+
+namespace {
+
+PacketKind KindOf(uint16_t prefix) {
+    switch (prefix) {
+        case PREFIX_COMMAND:
+            return PacketKind::Command;
+        case PREFIX_RESPONSE:
+            return PacketKind::Response;
+        case PREFIX_COMMAND_DATA:
+            return PacketKind::CommandData;
+        case PREFIX_RESPONSE_DATA:
+            return PacketKind::ResponseData;
+        default:
+            return PacketKind::Unknown;
+    }
+}
+
+std::string HexOf(const uint8_t* bytes, int32_t size) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const int32_t shown = size < TRACE_HEX_BYTES ? size : TRACE_HEX_BYTES;
+    std::string hex;
+    hex.reserve(static_cast<size_t>(shown) * 3 + 4);
+    for (int32_t i = 0; i < shown; ++i) {
+        if (i > 0) {
+            hex += ' ';
+        }
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
+    }
+    if (size > shown) {
+        hex += " \xE2\x80\xA6";  // …
+    }
+    return hex;
+}
+
+}  // namespace
+
+PacketFields DecodePacket(const uint8_t* pbyPacket, int32_t nSize) {
+    PacketFields packet;
+    packet.size = pbyPacket == nullptr || nSize < 0 ? 0 : nSize;
+    if (packet.size == 0) {
+        return packet;
+    }
+    packet.hex = HexOf(pbyPacket, packet.size);
+    if (packet.size >= 2) {
+        packet.kind = KindOf(GetU16(pbyPacket + PKT_PREFIX));
+    }
+    if (packet.size >= PKT_DATA) {
+        packet.hasHead = true;
+        packet.srcId = pbyPacket[PKT_SRC_ID];
+        packet.dstId = pbyPacket[PKT_DST_ID];
+        packet.command = GetU16(pbyPacket + PKT_COMMAND);
+        packet.commandName = CommandName(packet.command);
+        packet.length = GetU16(pbyPacket + PKT_LENGTH);
+    }
+    const bool answer = packet.kind == PacketKind::Response || packet.kind == PacketKind::ResponseData;
+    if (answer && packet.size >= PKT_RESULT + 2) {
+        packet.hasResult = true;
+        packet.result = GetU16(pbyPacket + PKT_RESULT);
+        packet.resultText = GetResultText(packet.result);
+    }
+    if (packet.size >= DATA_PACKET_OVERHEAD) {
+        const auto summed = static_cast<size_t>(packet.size - 2);
+        packet.checksumOk = PacketChecksum(pbyPacket, summed) == GetU16(pbyPacket + summed);
+    }
+    return packet;
+}
+
+const char* PacketKindName(PacketKind kind) {
+    switch (kind) {
+        case PacketKind::Command:
+            return "command";
+        case PacketKind::Response:
+            return "response";
+        case PacketKind::CommandData:
+            return "command data";
+        case PacketKind::ResponseData:
+            return "response data";
+        case PacketKind::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction,
+                              const std::string& time) {
+    char head[160];
+    std::snprintf(head, sizeof(head), "%s %s %-13s", time.c_str(),
+                  direction == PacketDirection::Sent ? "TX" : "RX", PacketKindName(packet.kind));
+    std::string line = head;
+    if (packet.hasHead) {
+        char fields[128];
+        std::snprintf(fields, sizeof(fields), " %s (0x%02X) %u->%u len %u",
+                      packet.commandName != nullptr ? packet.commandName : "?", packet.command,
+                      static_cast<unsigned>(packet.srcId), static_cast<unsigned>(packet.dstId),
+                      static_cast<unsigned>(packet.length));
+        line += fields;
+    } else {
+        line += " (" + std::to_string(packet.size) + " bytes, too short for a packet)";
+    }
+    if (packet.hasResult) {
+        line += " result " + std::to_string(packet.result) + " \"" + packet.resultText + "\"";
+    }
+    if (packet.size >= DATA_PACKET_OVERHEAD && !packet.checksumOk) {
+        line += " BAD CHECKSUM";
+    }
+    line += "  " + packet.hex;
+    return line;
+}
