@@ -7,7 +7,7 @@
 const char SIM_PROGRAM_USAGE[] =
     "usage: whorlix-sim [--link PATH] [--baud N] [--device-id N] [--finger-every MS] [--finger-after MS] "
     "[--finger ID] [--pace] [--drop N] [--corrupt N] [--delay MS] [--stall-after N] [--silent] "
-    "[--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help]";
+    "[--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help] [--version]";
 
 const char SIM_PROGRAM_HELP[] =
     "Runs the simulated fingerprint module on a pseudo-terminal and prints the device path.\n"
@@ -21,6 +21,7 @@ const char SIM_PROGRAM_HELP[] =
     "  --finger ID        the finger laid on by --finger-every and --finger-after (default 1)\n"
     "  --pace             move bytes no faster than the baud rate allows\n"
     "  --help             show this text\n"
+    "  --version          print the version\n"
     "A captured finger lifts: it lands again with the next period, or MS milliseconds after the capture.\n"
     "\n"
     "Line faults. N counts the packets the module sends, 1 being its first:\n"
@@ -117,6 +118,8 @@ std::string ParseBaud(const std::string& text, SimProgramOptions& options) {
 bool ParseFlag(const std::string& arg, SimProgramOptions& options) {
     if (arg == "--help") {
         options.help = true;
+    } else if (arg == "--version") {
+        options.version = true;
     } else if (arg == "--pace") {
         options.pace = true;
     } else if (arg == "--silent") {

@@ -15,6 +15,7 @@ struct SimProgramOptions {
     uint32_t finger = 1;
     bool pace = false;
     bool help = false;
+    bool version = false;
 
     // Line faults, each as SimFaults takes it; those not given stay off.
     std::optional<uint32_t> dropPacket;

@@ -14,6 +14,10 @@
 #include "sim/SimPtyLink.h"
 #include "sim/SimSerialEndpoint.h"
 
+#ifndef WHORLIX_VERSION
+#define WHORLIX_VERSION "unknown"
+#endif
+
 namespace {
 
 // How often the wait for a signal looks whether the line was hung up.
@@ -62,6 +66,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::printf("%s\n%s", SIM_PROGRAM_USAGE, SIM_PROGRAM_HELP);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("whorlix-sim %s\n", WHORLIX_VERSION);
         return 0;
     }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ProgramIcon.h"
 #include "app/QtMessageBox.h"
 #include "app/Ridgeon.h"
 
@@ -20,14 +21,28 @@ bool HasDisplay() {
 
 }  // namespace
 
-int RunProgram(const char* name, int argc, char** argv) {
+int RunProgram(const ProgramIdentity& program, int argc, char** argv) {
+    switch (ReadProgramRequest(argc, argv)) {
+        case ProgramRequest::PrintHelp:
+            std::fputs(ProgramHelpText(program).c_str(), stdout);
+            return 0;
+        case ProgramRequest::PrintVersion:
+            std::fputs(ProgramVersionText(program).c_str(), stdout);
+            return 0;
+        case ProgramRequest::OpenWindow:
+            break;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
-                     name);
+                     program.name);
         return 2;
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(name));
+    QApplication::setApplicationName(QString::fromUtf8(program.name));
+    QApplication::setApplicationVersion(QString::fromUtf8(program.version));
+    // Lets the desktop match the window to its entry and icon (the Wayland app ID).
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(program.desktopId));
+    QApplication::setWindowIcon(ProgramIcon());
     BindMessageBoxesToQt();
     return theApp.Run();
 }

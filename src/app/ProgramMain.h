@@ -1,5 +1,7 @@
 #pragma once
+#include "app/ProgramCommandLine.h"
 
-// The common start of both programs, after main has chosen the edition: checks that there is a display,
-// sets up Qt and runs the application. Returns the process exit code.
-int RunProgram(const char* name, int argc, char** argv);
+// The common start of both programs, after main has chosen the edition: prints --help or --version and
+// ends without a window or the single-instance lock; otherwise checks that there is a display, sets up Qt
+// (names, window icon) and runs the application. Returns the process exit code.
+int RunProgram(const ProgramIdentity& program, int argc, char** argv);

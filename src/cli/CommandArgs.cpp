@@ -35,7 +35,9 @@ std::string CommandArgs::Parse(const std::vector<std::string>& args, size_t from
     bool optionsEnded = false;
     for (size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        // "-1" is a value the command checks, not an option.
+        const bool number = arg.size() >= 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+        if (optionsEnded || number || arg.size() < 2 || arg[0] != '-') {
             m_arguments.push_back(arg);
             continue;
         }

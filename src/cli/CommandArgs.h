@@ -4,7 +4,7 @@
 #include <vector>
 
 // What a command accepts after its name: options ("--id N", "--id=N", "-o FILE", flags such as "--yes")
-// and a number of plain arguments. "--" ends the options.
+// and a number of plain arguments. "--" ends the options; a negative number is an argument.
 struct CommandSpec {
     // Space-separated; a name ending in '=' takes a value ("--id= -o= --yes").
     const char* options;

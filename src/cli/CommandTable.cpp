@@ -159,12 +159,81 @@ const std::vector<CliCommand> kCommands = {
      "store every template file of a folder",
      "Stores the .fpt files of DIR in natural name order under IDs N, N+1, ..., as Down Multi Tmpl does:\n"
      "the duplication check is switched off for the run and put back afterwards, also after a failure or\n"
-     "Ctrl+C; files that are not 498 bytes long are skipped; the run ends at the capacity.\n"
+     "Ctrl+C; files shorter than a template (498 bytes) are skipped; the run ends at the capacity.\n"
      "JSON: \"files\", \"stored\", \"first_id\", \"last_id\", \"skipped\" [...].",
      {"--from-id=", 1, 1},
      E::Both,
      true,
      RunTemplatePutDir},
+    {"backup",
+     "-o FILE",
+     "back up the whole template database to a file",
+     "Reads the module's serial number, device information and parameters, its enrolled IDs (the earlier\n"
+     "edition: the status of each ID up to the capacity) and the template of each, into FILE, an SQLite\n"
+     "database (see README). FILE is replaced only by a backup that went through the whole list; one that\n"
+     "breaks off on a link failure keeps what was read in FILE.partial, marked incomplete; Ctrl+C writes\n"
+     "nothing. IDs the module refuses to give are listed and mark the file incomplete.\n"
+     "JSON: \"file\", \"listed\", \"templates\", \"unread\" [...], \"complete\", \"partial_file\".",
+     {"--output=", 0, 0},
+     E::Both,
+     true,
+     RunBackup},
+    {"restore",
+     "FILE [--policy refuse|skip|overwrite] [--clean --yes] [--partial]",
+     "write a backup to the module, each template under its own ID",
+     "Refuses a damaged file before anything is sent, and an incomplete one unless --partial. An ID of the\n"
+     "backup that is already enrolled: refuse (the default) writes nothing and names them, skip keeps the\n"
+     "module's template, overwrite replaces it. --clean deletes every template first (asks on a terminal,\n"
+     "or --yes). The duplication check is off while writing and put back, also after a failure or Ctrl+C.\n"
+     "Every template written is read back and compared. One line per ID: written, skipped, failed.\n"
+     "JSON: \"file\", \"written\", \"skipped\", \"failed\", \"ids\" [{\"id\", \"outcome\", \"result\", "
+     "\"text\"}],\n"
+     "\"conflicts\" [...], \"duplicate_check_restored\".",
+     {"--policy= --clean --yes --partial", 1, 1},
+     E::Both,
+     true,
+     RunRestore},
+    {"clone",
+     "--from PORT --to PORT [--policy P] [--clean --yes] [--partial]",
+     "copy the whole template database of one module to another",
+     "Backs up the module at --from into a temporary backup file, then restores it to the module at --to\n"
+     "as restore does (same options). The file is removed after a restore that wrote everything and kept,\n"
+     "with its name on stderr, otherwise. The rate and device ID are the global ones.\n"
+     "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\".",
+     {"--from= --to= --policy= --clean --yes --partial", 0, 0},
+     E::Both,
+     false,
+     RunClone},
+    {"compare",
+     "FILE",
+     "compare a backup with the module, writing nothing",
+     "Lists the IDs whose template differs, that are missing on the module, that the module has but the\n"
+     "backup not, or that the module cannot give. Exit status 0 when all are the same, 1 otherwise.\n"
+     "JSON: \"same\", \"differs\", \"missing\", \"extra\", \"unreadable\", \"differences\" [{\"id\", "
+     "\"kind\"}].",
+     {"", 1, 1},
+     E::Both,
+     true,
+     RunCompare},
+    {"export",
+     "FILE DIR",
+     "write the templates of a backup as DIR/<ID>.fpt",
+     "Writes each template of the backup FILE as a template file named by its ID into DIR (made if\n"
+     "missing). Sends nothing to a module. JSON: \"file\", \"folder\", \"written\", \"failed_ids\".",
+     {"", 2, 2},
+     E::Both,
+     false,
+     RunExport},
+    {"import",
+     "DIR -o FILE",
+     "make a backup from template files named by their IDs",
+     "Reads DIR/<ID>.fpt (498 bytes each) into the backup FILE, each under the ID its name gives; other\n"
+     "files are left out and named on stderr. Sends nothing to a module.\n"
+     "JSON: \"folder\", \"file\", \"templates\", \"skipped\" [...], \"complete\".",
+     {"--output=", 1, 1},
+     E::Both,
+     false,
+     RunImport},
     {"image get",
      "[--quarter] -o FILE.bmp",
      "capture a finger and save its image",

@@ -39,6 +39,14 @@ int RunImageGet(CliContext& context, const CommandArgs& args);
 int RunEnrollImages(CliContext& context, const CommandArgs& args);
 int RunIdentifyImage(CliContext& context, const CommandArgs& args);
 
+// The whole template database: backups, restores, clones, folders of template files.
+int RunBackup(CliContext& context, const CommandArgs& args);
+int RunRestore(CliContext& context, const CommandArgs& args);
+int RunClone(CliContext& context, const CommandArgs& args);
+int RunCompare(CliContext& context, const CommandArgs& args);
+int RunExport(CliContext& context, const CommandArgs& args);
+int RunImport(CliContext& context, const CommandArgs& args);
+
 // The earlier edition's own commands.
 int RunNoteGet(CliContext& context, const CommandArgs& args);
 int RunNoteSet(CliContext& context, const CommandArgs& args);

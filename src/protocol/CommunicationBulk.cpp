@@ -18,6 +18,11 @@ int CCommunication::UpgradeFirmware(const uint8_t* pbyData, uint32_t dwLength) {
 
 int CCommunication::UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, int* pnWidth, int* pnHeight) {
     const int result = Command(CMD_UP_IMAGE, &byType, 1);
+    if (result == COMM_FAILED) {
+        // The answer may have come late, or addressed to another host, with the image stream behind it:
+        // what is left of the stream must not meet the next command.
+        m_port->DiscardImageStream();
+    }
     if (result != 0) {
         return result;
     }

@@ -1,5 +1,6 @@
 #include "protocol/Packet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Edition.h"
@@ -166,10 +167,14 @@ bool SendDataPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
 
 void DiscardIncoming(uint32_t quietMs, uint32_t limitMs) {
     const uint32_t start = GetTickCount();
+    // Each read must end well within the quiet time while bytes keep coming, even at the slowest line
+    // rate (9600 baud, about a byte a millisecond): a read that is still filling when its time runs out
+    // reports a time-out, and a stream still arriving would be taken for a quiet line.
     uint8_t scratch[4096];
+    const uint32_t piece = std::clamp<uint32_t>(quietMs / 2, 1, sizeof(scratch));
     while (GetTickCount() - start < limitMs) {
         uint32_t count = 0;
-        if (g_serialPort.Read(scratch, sizeof(scratch), &count, nullptr, quietMs) != ERROR_SUCCESS) {
+        if (g_serialPort.Read(scratch, piece, &count, nullptr, quietMs) != ERROR_SUCCESS) {
             return;
         }
     }

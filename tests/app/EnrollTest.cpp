@@ -1,6 +1,5 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "app/SimulatorPort.h"
@@ -181,13 +180,13 @@ TEST_F(Enroll, ByHandWithTheBuiltInSimulator) {
     ASSERT_TRUE(m_dlg->IsControlEnabled(IDC_DISCONNECT));
     ResultLog log(*m_dlg);
     const uint32_t capturesBefore = module.CaptureCount();
-    QElapsedTimer timer;
-    timer.start();
+    const uint64_t start = m_time.Elapsed();
+    LetTimePass(50);
     Run(12);
     EXPECT_EQ(m_dlg->m_strResult, QStringLiteral("Result : Success\r\nTemplate No : 12"));
     EXPECT_EQ(log.Texts().back(), QStringLiteral("Result : Success\nTemplate No : 12"));
     EXPECT_EQ(module.CaptureCount() - capturesBefore, 3u);
-    EXPECT_GE(timer.elapsed(), 3 * 600) << "three presses, each a moment after the last capture";
+    EXPECT_GE(m_time.Elapsed() - start, 3 * 700u) << "three presses, each 700 ms after the last capture";
     EXPECT_EQ(module.TemplateState(12), SimSlot::Valid);
 }
 

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(LegacyDialog, StartUpState) {
     EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Loopwell Ver 1.5"));
-    EXPECT_EQ(m_dlg->height(), m_dlg->Units().ToPixelsY(341));
+    EXPECT_EQ(m_dlg->ClientArea()->height(), m_dlg->Units().ToPixelsY(341));
     EXPECT_EQ(Text(IDC_CONNECT), QStringLiteral("Connect"));
     EXPECT_EQ(Text(IDC_LEGACY_SET_ID_NOTE), QStringLiteral("Set ID Note"));
     EXPECT_EQ(Text(IDC_LEGACY_FP_COUNT), QStringLiteral("2000"));

@@ -60,6 +60,7 @@ TEST_F(LegacyImages, EnrollNeverUploadsTheCapture) {
     press.holdMs = 0;
     press.liftOnCapture = true;
     m_module.SetAutoPress(press);
+    LetTimePass(5);
     Click(IDC_ENROLL);
     EXPECT_EQ(m_module.TemplateState(5), SimSlot::Valid) << m_dlg->m_strResult.toStdString();
     EXPECT_TRUE(Received(m_module, CMD_UP_IMAGE).empty());

@@ -157,8 +157,9 @@ TEST_F(MainDialog, PortListDropDownShowsEveryEntryWhole) {
 
 TEST_F(MainDialog, WindowSizeAndControlPlaces) {
     const DialogUnits& units = m_dlg->Units();
-    EXPECT_EQ(m_dlg->width(), units.ToPixelsX(375));
-    EXPECT_EQ(m_dlg->height(), units.ToPixelsY(366));
+    // The dialog's size is its client area's; the menu bar above it adds its own height to the window.
+    EXPECT_EQ(m_dlg->ClientArea()->width(), units.ToPixelsX(375));
+    EXPECT_EQ(m_dlg->ClientArea()->height(), units.ToPixelsY(366));
     // Two controls may share pixels only where the template itself lets them overlap.
     for (int i = 0; i < kMainDialog.controlCount; ++i) {
         const ControlSpec& a = kMainDialog.controls[i];
@@ -166,7 +167,7 @@ TEST_F(MainDialog, WindowSizeAndControlPlaces) {
             continue;
         }
         const QRect placeA = m_dlg->Control(a.id)->geometry();
-        EXPECT_TRUE(m_dlg->rect().contains(placeA)) << a.id;
+        EXPECT_TRUE(m_dlg->ClientArea()->rect().contains(placeA)) << a.id;
         const QRect unitsA(a.x, a.y, a.width, a.height);
         for (int j = i + 1; j < kMainDialog.controlCount; ++j) {
             const ControlSpec& b = kMainDialog.controls[j];

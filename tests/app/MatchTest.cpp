@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 
 #include "app/workflows/ImageBuffer.h"
@@ -12,8 +11,6 @@
 #include "tests/app/ModuleFixture.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 QString ResultOf(int result) {
     return QString::fromStdString(GetResultText(result));
@@ -37,7 +34,7 @@ protected:
     };
     struct Prompt {
         QString text;  // the whole result text when the window asked for the finger
-        Clock::time_point at;
+        uint64_t at;   // on the virtual clock
     };
 
     // Plays fingers while a workflow waits: each prompt for a finger is recorded and answered with the
@@ -57,14 +54,14 @@ protected:
         const uint32_t captures = m_module.CaptureCount() - m_captureBase;
         if (m_module.IsFingerOn() && captures >= m_pressed) {
             m_module.LiftFinger();
-            m_lifted.push_back(Clock::now());
+            m_lifted.push_back(m_time.Elapsed());
         }
         const bool prompting = m_dlg->m_strResult.endsWith(QStringLiteral("Input your finger.")) &&
                                !m_module.IsFingerOn() && captures == m_pressed;
         if (!prompting) {
             return;
         }
-        m_prompts.push_back({m_dlg->m_strResult, Clock::now()});
+        m_prompts.push_back({m_dlg->m_strResult, m_time.Elapsed()});
         if (m_onPrompt) {
             m_onPrompt(m_prompts.size() - 1);
         }
@@ -131,7 +128,7 @@ protected:
     size_t m_pressed = 0;
     uint32_t m_captureBase = 0;
     std::vector<Prompt> m_prompts;
-    std::vector<Clock::time_point> m_lifted;
+    std::vector<uint64_t> m_lifted;  // on the virtual clock
 };
 
 TEST_F(Matching, VerifyMatchingAndNotMatching) {
@@ -246,7 +243,7 @@ TEST_F(Matching, IdentifyPausesAfterABadCaptureAndGoesOn) {
     ASSERT_EQ(m_prompts.size(), 3u);
     ASSERT_FALSE(m_lifted.empty());
     EXPECT_EQ(m_prompts[1].text, ResultOf(ERR_BAD_QUALITY) + QStringLiteral("\r\nInput your finger."));
-    EXPECT_GE(m_prompts[1].at - m_lifted[0], std::chrono::milliseconds(1000));
+    EXPECT_GE(m_prompts[1].at - m_lifted[0], 1000u) << "the pause after the bad capture";
     EXPECT_TRUE(Matches(m_prompts[2].text, SuccessPattern(1) + QStringLiteral("\r\nInput your finger.")));
     EXPECT_EQ(IdentifyRanges().size(), 1u) << "no identify after the bad capture";
     ExpectEnded();

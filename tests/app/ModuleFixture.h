@@ -1,15 +1,19 @@
 #pragma once
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
+#include "support/TestSupport.h"
 #include "tests/app/DialogFixture.h"
 #include "transport/SerialPortNames.h"
 
 // A main window connected to a simulated module of the test's own, fresh for every test, over a real
-// pseudo-terminal or as a simulated USB drive. No finger lands unless the test presses one.
+// pseudo-terminal or as a simulated USB drive. No finger lands unless the test presses one. The program
+// runs on a virtual clock: its pauses, poll intervals and the module's finger timer take no real time,
+// while the serial line's time-outs stay real.
 class ModuleFixture : public DialogFixture {
 protected:
     static constexpr const char* kPortName = "TestModule";
@@ -39,6 +43,14 @@ protected:
         ConnectAndCheck();
     }
 
+    // Lets time pass while the window waits, as it does for a person: every turn of the window's event
+    // loop moves the virtual clock on by stepMs.
+    void LetTimePass(uint32_t stepMs) {
+        m_timePasses.disconnect();
+        QObject::connect(&m_timePasses, &QTimer::timeout, [this, stepMs] { m_time.Advance(stepMs); });
+        m_timePasses.start(0);
+    }
+
     void ConnectAndCheck() {
         SetText(IDC_DST_DEVICE_ID, QString::number(m_module.DeviceId()));
         Click(IDC_CONNECT);
@@ -47,6 +59,9 @@ protected:
         m_module.ClearReceivedCommands();
     }
 
+    // Made before the module, whose threads read it, and so gone after them.
+    VirtualTime m_time;
+    QTimer m_timePasses;
     SimModule m_module;
     SimSerialEndpoint m_endpoint{m_module};
     SimDriveSource m_drives;

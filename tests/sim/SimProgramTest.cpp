@@ -225,10 +225,19 @@ TEST(SimProgram, HelpListsEveryOptionAndEndsWithCode0) {
     for (const char* option :
          {"--link PATH", "--baud N", "--device-id N", "--finger-every MS", "--finger-after MS", "--finger ID",
           "--pace", "--drop N", "--corrupt N", "--delay MS", "--stall-after N", "--silent",
-          "--hang-up-after N", "--answer-to ID", "--copy-to ID", "--help"}) {
+          "--hang-up-after N", "--answer-to ID", "--copy-to ID", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     EXPECT_EQ(program.Wait(5000), 0);
+}
+
+TEST(SimProgram, VersionPrintsTheVersionAloneAndEndsWithCode0) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"--baud", "9600", "--version"}}) {
+        Program program(args);
+        EXPECT_EQ(Program::All(program.out, 5000), "whorlix-sim " WHORLIX_VERSION "\n");
+        EXPECT_EQ(program.Wait(5000), 0);
+    }
 }
 
 // Each fault option changes what the module sends on the line; the first two exchanges show how.

@@ -40,7 +40,7 @@ private:
 // Runs the program on a virtual clock for the life of the object: its sleeps return at once, and time
 // passes only as they or the test move it on. Make it before anything that reads the time (a simulated
 // module with a finger timer) so that it goes after them. The clock starts a second before the 32-bit tick
-// count wraps, so that every wait measured in ticks also meets the wrap.
+// count wraps: code that measures waits with GetTickCount meets the wrap early in a test.
 class VirtualTime : public VirtualClock {
 public:
     static constexpr uint64_t kStart = 0xFFFFFFFFull - 999;

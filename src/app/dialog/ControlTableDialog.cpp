@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "app/dialog/DialogStyle.h"
 
@@ -54,7 +56,17 @@ ControlTableDialog::ControlTableDialog(const DialogSpec& entry, QWidget* parent)
     m_units = DialogUnits::ForFont(font());
     setWindowTitle(QString::fromUtf8(entry.caption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(m_units.ToPixelsX(entry.width), m_units.ToPixelsY(entry.height));
+    m_client = new QWidget(this);
+    m_client->setFixedSize(m_units.ToPixelsX(entry.width), m_units.ToPixelsY(entry.height));
+    // Inside the window on every desktop, so that the window grows by its height wherever it runs.
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(m_client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ControlTableDialog::CreateControls() {
@@ -83,37 +95,37 @@ QWidget* ControlTableDialog::CreateControl(const ControlSpec& entry) {
     const QString text = QString::fromUtf8(entry.templateText);
     switch (entry.kind) {
         case ControlKind::DropList:
-            return new QComboBox(this);
+            return new QComboBox(m_client);
         case ControlKind::PushButton:
         case ControlKind::DefaultButton: {
-            auto* button = new QPushButton(text, this);
+            auto* button = new QPushButton(text, m_client);
             button->setAutoDefault(false);
             button->setDefault(entry.kind == ControlKind::DefaultButton);
             return button;
         }
         case ControlKind::Edit:
-            return new QLineEdit(this);
+            return new QLineEdit(m_client);
         case ControlKind::ResultEdit:
-            return CreateTextBox(this, true);
+            return CreateTextBox(m_client, true);
         case ControlKind::TemplateEdit:
-            return CreateTextBox(this, false);
+            return CreateTextBox(m_client, false);
         case ControlKind::GroupBox:
-            return new QGroupBox(text, this);
+            return new QGroupBox(text, m_client);
         case ControlKind::Label:
-            return new QLabel(text, this);
+            return new QLabel(text, m_client);
         case ControlKind::RightLabel: {
-            auto* label = new QLabel(text, this);
+            auto* label = new QLabel(text, m_client);
             label->setAlignment(Qt::AlignRight | Qt::AlignTop);
             return label;
         }
         case ControlKind::FingerView: {
             QWidget* view = CreateFingerView();
-            view->setParent(this);
+            view->setParent(m_client);
             return view;
         }
         case ControlKind::RadioFirst:
         case ControlKind::Radio: {
-            auto* radio = new QRadioButton(text, this);
+            auto* radio = new QRadioButton(text, m_client);
             if (entry.kind == ControlKind::RadioFirst || m_currentGroup == nullptr) {
                 m_currentGroup = new QButtonGroup(this);
                 m_radioGroups.insert(entry.id, m_currentGroup);
@@ -122,9 +134,9 @@ QWidget* ControlTableDialog::CreateControl(const ControlSpec& entry) {
             return radio;
         }
         case ControlKind::CheckBox:
-            return new QCheckBox(text, this);
+            return new QCheckBox(text, m_client);
     }
-    return new QWidget(this);
+    return new QWidget(m_client);
 }
 
 QString ControlTableDialog::ControlText(int id) const {

@@ -6,15 +6,21 @@
 #include "app/dialog/DialogUnits.h"
 
 class QButtonGroup;
+class QMenuBar;
 
 // A dialog window built from a control table: every control at its place, sized from dialog units of the
-// dialog's font, reachable by its control id.
+// dialog's font, reachable by its control id. The controls sit in a client area of the table's size; a menu
+// bar above it makes the window taller by its own height and moves no control within the client area.
 class ControlTableDialog : public QDialog {
 public:
     explicit ControlTableDialog(const DialogSpec& entry, QWidget* parent = nullptr);
 
     const DialogSpec& Layout() const { return m_layout; }
     const DialogUnits& Units() const { return m_units; }
+    // The widget that holds the controls, of the size the table gives the dialog.
+    QWidget* ClientArea() const { return m_client; }
+    // The menu bar above the client area; empty until the window fills it.
+    QMenuBar* MenuBar() const { return m_menuBar; }
 
     // The control with this id; null when the window has none.
     QWidget* Control(int id) const { return m_controls.value(id, nullptr); }
@@ -44,6 +50,8 @@ private:
 
     const DialogSpec& m_layout;
     DialogUnits m_units;
+    QWidget* m_client = nullptr;
+    QMenuBar* m_menuBar = nullptr;
     QMap<int, QWidget*> m_controls;
     QList<QWidget*> m_entries;               // in table order
     QMap<int, QButtonGroup*> m_radioGroups;  // by the id of the group's first button

@@ -1,10 +1,12 @@
 #include "app/dialog/RidgeonDlg.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,7 +50,11 @@ CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
     : ControlTableDialog(*profile.dialog, parent), m_profile(profile) {
     CreateControls();
     BindControls();
+    m_menu = BuildMainMenu(MenuBar());
+    // The window takes its fixed size now, before it is shown, menu bar and all.
+    layout()->activate();
     RouteCommands();
+    RouteMenu();
     InitControls();
     g_hwndNotify = this;
 }
@@ -125,6 +131,30 @@ void CRidgeonDlg::RouteCommands() {
     }
 }
 
+void CRidgeonDlg::RouteMenu() {
+    const struct {
+        QAction* action;
+        DialogHandler handler;
+    } routes[] = {{m_menu.backUpDatabase, &CRidgeonDlg::OnBackUpDatabase},
+                  {m_menu.restoreDatabase, &CRidgeonDlg::OnRestoreDatabase},
+                  {m_menu.compareWithBackup, &CRidgeonDlg::OnCompareWithBackup}};
+    for (const auto& route : routes) {
+        const DialogHandler handler = route.handler;
+        connect(route.action, &QAction::triggered, this, [this, handler] {
+            if (m_nRunning > 0) {
+                return;
+            }
+            ++m_nRunning;
+            (this->*handler)();
+            if (--m_nRunning == 0) {
+                FinishDeferredRequests();
+            }
+        });
+    }
+    // Closing the window ends a running workflow first, as the close box does.
+    connect(m_menu.exit, &QAction::triggered, this, [this] { close(); });
+}
+
 void CRidgeonDlg::InitControls() {
     m_strId = QStringLiteral("1");
     if (m_profile.hasLanguages) {
@@ -188,6 +218,7 @@ void CRidgeonDlg::EnableCommandButtons(bool bEnable) {
     for (int i = 0; i < m_profile.commandSetSize; ++i) {
         EnableControl(m_profile.commandSet[i], bEnable);
     }
+    EnableMenuCommands(m_menu, bEnable);
 }
 
 bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {

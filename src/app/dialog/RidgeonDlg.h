@@ -4,6 +4,7 @@
 
 #include "app/dialog/ControlTableDialog.h"
 #include "app/dialog/FingerWnd.h"
+#include "app/dialog/MenuBar.h"
 #include "platform/Window.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -98,6 +99,10 @@ public:
     void OnOpenImage();
     void OnSaveImage();
     void OnUpgrade();
+    // The File menu's database commands.
+    void OnBackUpDatabase();
+    void OnRestoreDatabase();
+    void OnCompareWithBackup();
     // The earlier edition's own handlers.
     void OnEnterIapMode();
     void OnSetIdNote();
@@ -132,6 +137,7 @@ public:
     QCheckBox* m_chkShowImage = nullptr;
     QComboBox* m_cmbEnrollCount = nullptr;
     QString m_strNote;  // the earlier edition's ID note
+    MainMenu m_menu;
 
 protected:
     QWidget* CreateFingerView() override;
@@ -141,6 +147,8 @@ protected:
 private:
     void BindControls();
     void RouteCommands();
+    // The menu commands run like the buttons: one at a time, never while a handler pumps events.
+    void RouteMenu();
     void InitControls();
     // The module behind the port list's selection: the built-in simulator when "Simulator" is chosen.
     void PrepareSimulatorIfChosen();

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// Who a program is: for --help and --version, the application name and the desktop entry.
+struct ProgramIdentity {
+    const char* name;       // "Whorlix": the program file, the application name and the window's class
+    const char* version;    // "2.9"
+    const char* desktopId;  // "org.whorlix.Whorlix": its desktop entry and icon
+    const char* summary;    // what the program is, in a few lines for --help
+};
+
+// What the command line asks for. --help (-h) and --version are the programs' own arguments, and the
+// first of them decides; everything else is left to Qt, which takes its own (-platform NAME, -style
+// NAME, ...) and passes over the rest, as the programs always have.
+enum class ProgramRequest { OpenWindow, PrintHelp, PrintVersion };
+
+ProgramRequest ReadProgramRequest(int argc, char** argv);
+
+// The texts that --help and --version print.
+std::string ProgramHelpText(const ProgramIdentity& program);
+std::string ProgramVersionText(const ProgramIdentity& program);

@@ -1,0 +1,150 @@
+// The File menu's database commands: back up, restore and compare the module's whole template database.
+#include <QFile>
+#include <optional>
+#include <string>
+
+#include "app/dialog/MainDialogControls.h"
+#include "app/dialog/RestoreChoiceDialog.h"
+#include "app/dialog/RidgeonDlg.h"
+#include "app/files/FilePicker.h"
+#include "app/workflows/BackupResultText.h"
+#include "platform/Edition.h"
+#include "platform/MessageBox.h"
+#include "store/BackupCompare.h"
+#include "store/BackupFile.h"
+#include "store/ModuleBackup.h"
+#include "store/ModuleRestore.h"
+
+namespace {
+
+const char kBackupFilter[] = "Template Database(*.fpdb)";
+
+// A path as the file system spells it.
+std::string FileSystemPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::optional<std::string> PickBackupFile(CRidgeonDlg& dlg, FilePickRequest::Kind kind, const char* title) {
+    FilePickRequest request;
+    request.kind = kind;
+    request.title = QString::fromUtf8(title);
+    request.filter = QString::fromLatin1(kBackupFilter);
+    request.defaultSuffix = QStringLiteral("fpdb");
+    request.confirmOverwrite = true;
+    const std::optional<QString> path = PickFile(&dlg, request);
+    if (!path || path->isEmpty()) {
+        return std::nullopt;
+    }
+    return FileSystemPath(*path);
+}
+
+BackupEdition ModuleEdition() {
+    return IsLegacyEdition() ? BackupEdition::Earlier : BackupEdition::Current;
+}
+
+// Progress in the Received Result box; Stop (or a Disconnect) is looked at between module commands, after
+// the window has handled what is pending.
+BackupProgress WindowProgress(CRidgeonDlg& dlg) {
+    BackupProgress progress;
+    progress.report = [&dlg](BackupProgress::Step step, int done, int total) {
+        dlg.ShowResult(BackupProgressText(step, done, total));
+    };
+    progress.stopRequested = [&dlg] {
+        CRidgeonDlg::PumpMessages();
+        return dlg.m_bCancel == 1 || dlg.m_bDisconnectRequested;
+    };
+    return progress;
+}
+
+// A backup read for a restore or a compare; nothing, after a message box, when the file is refused.
+std::optional<Backup> OpenBackup(const std::string& path) {
+    Backup backup;
+    BackupFileProblem problem;
+    const BackupFileStatus status = ReadBackupFile(path, backup, &problem);
+    if (status != BackupFileStatus::Ok) {
+        ShowMessageBox("Error opening backup file!\n" + BackupFileStatusText(status, problem), "",
+                       MB_OK | MB_ICONWARNING);
+        return std::nullopt;
+    }
+    return backup;
+}
+
+// The restore options the user agrees to; nothing when a question was answered No or cancelled.
+std::optional<RestoreOptions> AskRestoreOptions(CRidgeonDlg& dlg, const Backup& backup) {
+    RestoreOptions options;
+    if (!backup.info.complete) {
+        if (ShowMessageBox("This backup is incomplete: some templates of the module are missing from it.\n"
+                           "Restore the templates it holds?",
+                           "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            return std::nullopt;
+        }
+        options.partial = true;
+    }
+    const std::optional<RestoreChoice> choice = ChooseRestore(&dlg);
+    if (!choice) {
+        return std::nullopt;
+    }
+    if (choice->clean &&
+        ShowMessageBox("Every template on the module will be deleted before the restore.\nContinue?", "",
+                       MB_YESNO | MB_ICONWARNING) != IDYES) {
+        return std::nullopt;
+    }
+    options.policy = choice->policy;
+    options.clean = choice->clean;
+    options.capacity = g_nFpCount;
+    options.edition = ModuleEdition();
+    return options;
+}
+
+}  // namespace
+
+void CRidgeonDlg::OnBackUpDatabase() {
+    const std::optional<std::string> path = PickBackupFile(*this, FilePickRequest::Save, "Back Up Database");
+    if (!path || m_bDisconnectRequested) {
+        return;
+    }
+    BeginBusy();
+    m_bCancel = 0;
+    const BackupRun run =
+        BackUpModuleToFile(m_link, *path, {g_nFpCount, ModuleEdition()}, WindowProgress(*this));
+    ShowResult(BackupRunText(run));
+    EndBusy();
+}
+
+void CRidgeonDlg::OnRestoreDatabase() {
+    const std::optional<std::string> path = PickBackupFile(*this, FilePickRequest::Open, "Restore Database");
+    if (!path) {
+        return;
+    }
+    const std::optional<Backup> backup = OpenBackup(*path);
+    if (!backup) {
+        return;
+    }
+    const std::optional<RestoreOptions> options = AskRestoreOptions(*this, *backup);
+    if (!options || m_bDisconnectRequested) {
+        return;
+    }
+    BeginBusy();
+    m_bCancel = 0;
+    const RestoreReport report = RestoreBackup(m_link, *backup, *options, WindowProgress(*this));
+    ShowResult(RestoreReportText(report));
+    EndBusy();
+}
+
+void CRidgeonDlg::OnCompareWithBackup() {
+    const std::optional<std::string> path =
+        PickBackupFile(*this, FilePickRequest::Open, "Compare with Backup");
+    if (!path) {
+        return;
+    }
+    const std::optional<Backup> backup = OpenBackup(*path);
+    if (!backup || m_bDisconnectRequested) {
+        return;
+    }
+    BeginBusy();
+    m_bCancel = 0;
+    const CompareReport report =
+        CompareWithModule(m_link, *backup, {g_nFpCount, ModuleEdition()}, WindowProgress(*this));
+    ShowResult(CompareReportText(report));
+    EndBusy();
+}

@@ -1,0 +1,255 @@
+#include "cli/BackupOutcome.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/CommandSupport.h"
+#include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
+#include "cli/Json.h"
+#include "cli/Output.h"
+#include "cli/ProgressBar.h"
+#include "protocol/Communication.h"
+#include "store/BackupFile.h"
+
+namespace {
+
+const char* StepLabel(BackupProgress::Step step) {
+    switch (step) {
+        case BackupProgress::Listing:
+            return "Reading enrolled IDs";
+        case BackupProgress::Reading:
+            return "Backing up";
+        case BackupProgress::Writing:
+            return "Restoring";
+        case BackupProgress::Verifying:
+            return "Verifying";
+        case BackupProgress::Comparing:
+            return "Comparing";
+    }
+    return "";
+}
+
+std::string IdText(const std::vector<int>& ids) {
+    std::string text;
+    for (const int id : ids) {
+        text += (text.empty() ? "" : ", ") + std::to_string(id);
+    }
+    return text;
+}
+
+// Asks on the terminal; true for an answer starting with y. Never asks when no one can answer.
+bool CleanConfirmed(int capacity) {
+    if (isatty(STDIN_FILENO) != 1 || !StderrIsTerminal()) {
+        return false;
+    }
+    std::fprintf(stderr, "Delete every template on the module (IDs 1 to %d) before the restore? [y/N] ",
+                 capacity);
+    std::fflush(stderr);
+    char answer[16] = {};
+    return std::fgets(answer, sizeof(answer), stdin) != nullptr && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+std::optional<RestorePolicy> PolicyFromText(const std::string& text) {
+    if (text == "refuse") {
+        return RestorePolicy::Refuse;
+    }
+    if (text == "skip") {
+        return RestorePolicy::Skip;
+    }
+    if (text == "overwrite") {
+        return RestorePolicy::Overwrite;
+    }
+    return std::nullopt;
+}
+
+// One line per ID: "77 written", "5 failed: Invalid Template Data".
+std::string IdLine(const IdReport& line) {
+    std::string text = std::to_string(line.id) + " " + IdOutcomeName(line.outcome);
+    if (line.outcome == IdOutcome::Failed) {
+        text += line.result == 0 ? ": read back different" : ": " + ResultTextFor(line.result);
+    } else if (line.unverified) {
+        text += ", not read back";
+    }
+    return text;
+}
+
+JsonObject IdJson(const IdReport& line) {
+    JsonObject object;
+    object.AddInt("id", line.id).AddString("outcome", IdOutcomeName(line.outcome));
+    if (line.outcome == IdOutcome::Failed) {
+        object.AddInt("result", line.result)
+            .AddString("text", line.result == 0 ? "read back different" : ResultTextFor(line.result));
+    }
+    if (line.unverified) {
+        object.AddBool("verified", false);
+    }
+    return object;
+}
+
+// The outcome of a restore that ended before its writes or in the middle of them.
+void SetRestoreEnd(CliReport& report, const RestoreReport& restore) {
+    switch (restore.status) {
+        case RestoreStatus::Done:
+            SetResult(report, 0, "Result : Success");
+            break;
+        case RestoreStatus::Failures:
+            SetFailure(report, CLI_EXIT_MODULE, "some templates were not restored");
+            break;
+        case RestoreStatus::BadFile:
+            SetError(report, CLI_EXIT_FILE, BackupFileStatusText(restore.fileStatus, restore.fileProblem));
+            break;
+        case RestoreStatus::Incomplete:
+            SetError(report, CLI_EXIT_USAGE,
+                     "the backup is incomplete: add --partial to restore what it holds");
+            break;
+        case RestoreStatus::OutOfRange:
+            SetError(report, CLI_EXIT_USAGE,
+                     "the backup holds IDs above the capacity " + std::to_string(g_nFpCount) + ": " +
+                         IdText(restore.conflicts) + " (give --capacity); nothing was written");
+            break;
+        case RestoreStatus::Refused:
+            SetFailure(report, CLI_EXIT_MODULE,
+                       "these IDs are already enrolled on the module: " + IdText(restore.conflicts) +
+                           "; nothing was written (--policy skip or overwrite, or --clean)");
+            break;
+        case RestoreStatus::Stopped:
+            SetStopped(report);
+            break;
+        case RestoreStatus::LinkFailed:
+        case RestoreStatus::ModuleFailed:
+            SetResult(report, restore.result, "");
+            break;
+    }
+}
+
+}  // namespace
+
+BackupEdition CliBackupEdition(const CliContext& context) {
+    return context.options.legacy ? BackupEdition::Earlier : BackupEdition::Current;
+}
+
+BackupProgress CliBackupProgress(CliContext& context) {
+    BackupProgress progress;
+    ProgressBar& bar = context.progress;
+    progress.report = [&bar](BackupProgress::Step step, int done, int total) {
+        bar.Show(StepLabel(step), total > 0 ? static_cast<int>(static_cast<int64_t>(done) * 100 / total) : 0);
+    };
+    progress.stopRequested = [] { return StopRequested(); };
+    return progress;
+}
+
+bool ReadBackupForCommand(CliContext& context, CliReport& report, const std::string& path, Backup& backup) {
+    BackupFileProblem problem;
+    const BackupFileStatus status = ReadBackupFile(path, backup, &problem);
+    if (status != BackupFileStatus::Ok) {
+        report.fields.AddString("file", path);
+        if (!problem.badIds.empty()) {
+            report.fields.AddIntArray("bad_ids", problem.badIds);
+        }
+        Refuse(context, report, CLI_EXIT_FILE, path + ": " + BackupFileStatusText(status, problem));
+        return false;
+    }
+    return true;
+}
+
+std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliReport& report,
+                                                     const CommandArgs& args, const Backup& backup) {
+    RestoreOptions options;
+    options.capacity = g_nFpCount;
+    options.edition = CliBackupEdition(context);
+    if (const std::string* policy = args.Value("--policy")) {
+        const std::optional<RestorePolicy> chosen = PolicyFromText(*policy);
+        if (!chosen) {
+            Refuse(context, report, CLI_EXIT_USAGE, "--policy " + *policy + ": refuse, skip or overwrite");
+            return std::nullopt;
+        }
+        options.policy = *chosen;
+    }
+    options.partial = args.Has("--partial");
+    if (!backup.info.complete && !options.partial) {
+        Refuse(context, report, CLI_EXIT_USAGE,
+               "the backup is incomplete (" + std::to_string(backup.unread.size()) +
+                   " templates of the module are missing from it): add --partial to restore what it holds");
+        return std::nullopt;
+    }
+    options.clean = args.Has("--clean");
+    if (options.clean && !args.Has("--yes") && !CleanConfirmed(g_nFpCount)) {
+        Refuse(context, report, CLI_EXIT_USAGE,
+               "--clean deletes every template on the module (IDs 1 to " + std::to_string(g_nFpCount) +
+                   "); add --yes to do it");
+        return std::nullopt;
+    }
+    return options;
+}
+
+int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) {
+    const int count = static_cast<int>(run.backup.templates.size());
+    std::vector<int> unread;
+    for (const UnreadId& id : run.backup.unread) {
+        unread.push_back(id.id);
+    }
+    report.fields.AddInt("listed", run.listed).AddInt("templates", count).AddIntArray("unread", unread);
+    report.fields.AddBool("complete", run.status == BackupRunStatus::Done && unread.empty());
+    if (!run.writtenPath.empty() && run.status != BackupRunStatus::Done) {
+        report.fields.AddString("partial_file", run.writtenPath);
+    }
+    switch (run.status) {
+        case BackupRunStatus::Done:
+            break;
+        case BackupRunStatus::Stopped:
+            return context.output.Emit(SetStopped(report));
+        case BackupRunStatus::LinkFailed:
+        case BackupRunStatus::ModuleFailed:
+            if (!run.writtenPath.empty()) {
+                context.output.Warn("the " + std::to_string(count) +
+                                    " templates read before the failure are in " + run.writtenPath +
+                                    ", marked incomplete");
+            }
+            return Finish(context, report, run.result, "");
+        case BackupRunStatus::FileFailed:
+            return Refuse(context, report, CLI_EXIT_FILE, "Error creating backup file! " + run.fileDetail);
+    }
+    if (unread.empty()) {
+        return Finish(context, report, 0,
+                      "Result : Success\r\nBacked up " + std::to_string(count) + " templates.");
+    }
+    for (const UnreadId& id : run.backup.unread) {
+        report.lines.push_back(std::to_string(id.id) + " unread: " + ResultTextFor(id.result));
+    }
+    SetFailure(report, CLI_EXIT_MODULE,
+               "backed up " + std::to_string(count) + " of " + std::to_string(run.listed) +
+                   " templates; the file is marked incomplete");
+    return context.output.Emit(report);
+}
+
+void FillRestoreReport(CliReport& report, const RestoreReport& restore) {
+    SetRestoreEnd(report, restore);
+    report.lines.clear();
+    std::vector<JsonObject> ids;
+    for (const IdReport& line : restore.ids) {
+        if (restore.duplicateCheckChanged || line.outcome != IdOutcome::NotWritten) {
+            report.lines.push_back(IdLine(line));
+            ids.push_back(IdJson(line));
+        }
+    }
+    report.fields.AddInt("written", restore.Count(IdOutcome::Written))
+        .AddInt("skipped", restore.Count(IdOutcome::Skipped))
+        .AddInt("failed", restore.Count(IdOutcome::Failed))
+        .AddRaw("ids", JsonArray(ids))
+        .AddIntArray("conflicts", restore.conflicts)
+        .AddBool("duplicate_check_restored", restore.duplicateCheckRestored);
+    if (restore.status == RestoreStatus::Done) {
+        report.lines.push_back("Result : Success");
+    }
+    report.linesAreNotice = false;
+}
+
+int EmitRestoreReport(CliContext& context, CliReport& report, const RestoreReport& restore) {
+    FillRestoreReport(report, restore);
+    if (!restore.duplicateCheckRestored) {
+        context.output.Warn("the duplication check could not be put back");
+    }
+    return context.output.Emit(report);
+}

@@ -1,0 +1,243 @@
+// The whole template database from the command line: backup, restore, clone, compare, export and import,
+// between simulated modules on real terminals.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "CliProcess.h"
+#include "JsonReader.h"
+#include "SimulatedPort.h"
+#include "store/BackupFile.h"
+#include "store/ScratchFolder.h"
+
+namespace {
+
+const std::vector<int> kIds = {1, 2, 77, 499};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<int> EnrolledIds(const SimModule& module) {
+    std::vector<int> ids;
+    for (int id = 1; id <= SIM_CAPACITY; ++id) {
+        if (module.TemplateState(id) != SimSlot::Empty) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+bool Received(const SimModule& module, uint16_t command) {
+    const std::vector<uint16_t> commands = module.ReceivedCommands();
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+std::vector<int64_t> AsNumbers(const std::vector<int>& ids) {
+    return std::vector<int64_t>(ids.begin(), ids.end());
+}
+
+class CliBackup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(source.started);
+        ASSERT_TRUE(target.started);
+        ASSERT_FALSE(scratch.Path().empty());
+        for (const int id : kIds) {
+            ASSERT_TRUE(source.module.EnrollFinger(id, static_cast<uint32_t>(40 + id)));
+        }
+    }
+    // Runs the command with --json and the temporary folder in the scratch folder; the one object it wrote.
+    JsonValue RunJson(const SimulatedPort& port, std::vector<std::string> command, int expectedStatus,
+                      CliOutcome* pOutcome = nullptr) {
+        command.insert(command.begin(), "--json");
+        CliProcess::Options options;
+        options.environment = {"TMPDIR=" + scratch.Path()};
+        const CliOutcome outcome = RunCli(port.Args(command), options);
+        EXPECT_EQ(outcome.status, expectedStatus) << outcome.out << outcome.err;
+        if (pOutcome != nullptr) {
+            *pOutcome = outcome;
+        }
+        const auto objects = JsonReader::ParseLines(outcome.out);
+        EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
+        return objects && !objects->empty() ? objects->front() : JsonValue{};
+    }
+    std::string BackUpSource() {
+        const std::string file = scratch.Path("source.fpdb");
+        const JsonValue json = RunJson(source, {"backup", "-o", file}, 0);
+        EXPECT_EQ(json["templates"].number, 4);
+        EXPECT_TRUE(json["complete"].boolean);
+        return file;
+    }
+    void ExpectTargetHolds(const std::vector<int>& ids) {
+        for (const int id : ids) {
+            SimTemplate a{};
+            SimTemplate b{};
+            ASSERT_TRUE(source.module.GetTemplate(id, a));
+            ASSERT_TRUE(target.module.GetTemplate(id, b)) << id;
+            EXPECT_EQ(a, b) << id;
+        }
+    }
+
+    SimulatedPort source{-1};
+    SimulatedPort target{-1};
+    ScratchFolder scratch;
+};
+
+TEST_F(CliBackup, BackupRestoreAndCompareKeepEveryId) {
+    const std::string file = BackUpSource();
+    const CliOutcome plain = RunCli(target.Args({"restore", file}));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "1 written\n2 written\n77 written\n499 written\nResult : Success\n");
+    EXPECT_EQ(EnrolledIds(target.module), kIds);
+    ExpectTargetHolds(kIds);
+    EXPECT_EQ(target.module.Params().duplicationCheck, 1u);
+
+    const CliOutcome same = RunCli(target.Args({"compare", file}));
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "Result : Same\n");
+    ASSERT_TRUE(target.module.ClearTemplate(77));
+    ASSERT_TRUE(target.module.EnrollFinger(300, 3));
+    target.module.ClearReceivedCommands();
+    const JsonValue differs = RunJson(target, {"compare", file}, 1);
+    EXPECT_EQ(differs["missing"].number, 1);
+    EXPECT_EQ(differs["extra"].number, 1);
+    ASSERT_EQ(differs["differences"].items.size(), 2u);
+    EXPECT_EQ(differs["differences"].items[0]["id"].number, 77);
+    EXPECT_EQ(differs["differences"].items[1]["id"].number, 300);
+    EXPECT_FALSE(Received(target.module, CMD_SET_PARAM));
+    EXPECT_FALSE(Received(target.module, CMD_STORE_TEMPLATE));
+}
+
+TEST_F(CliBackup, RestoreFollowsThePolicyForEnrolledIds) {
+    const std::string file = BackUpSource();
+    ASSERT_TRUE(target.module.EnrollFinger(2, 999));
+    const JsonValue refused = RunJson(target, {"restore", file}, 1);
+    EXPECT_EQ(refused["conflicts"].Numbers(), (std::vector<int64_t>{2}));
+    EXPECT_EQ(refused["written"].number, 0);
+    EXPECT_EQ(EnrolledIds(target.module), std::vector<int>{2});
+
+    const JsonValue skipped = RunJson(target, {"restore", file, "--policy", "skip"}, 0);
+    EXPECT_EQ(skipped["written"].number, 3);
+    EXPECT_EQ(skipped["skipped"].number, 1);
+    EXPECT_EQ(skipped["ids"].items[1]["outcome"].text, "skipped");
+    EXPECT_EQ(EnrolledIds(target.module), kIds);
+
+    EXPECT_EQ(RunCli(target.Args({"restore", file, "--policy", "sometimes"})).status, 2);
+    target.module.ClearReceivedCommands();
+    const CliOutcome unconfirmed = RunCli(target.Args({"restore", file, "--clean"}));
+    EXPECT_EQ(unconfirmed.status, 2);
+    EXPECT_TRUE(Contains(unconfirmed.err, "--yes")) << unconfirmed.err;
+    EXPECT_TRUE(target.module.ReceivedCommands().empty()) << "nothing is sent without the confirmation";
+
+    ASSERT_TRUE(target.module.EnrollFinger(400, 4));
+    const JsonValue clean = RunJson(target, {"restore", file, "--clean", "--yes"}, 0);
+    EXPECT_EQ(clean["written"].number, 4);
+    EXPECT_EQ(EnrolledIds(target.module), kIds);
+    ExpectTargetHolds(kIds);
+}
+
+TEST_F(CliBackup, DamagedAndIncompleteBackupsAreRefusedBeforeAnythingIsSent) {
+    const std::string file = BackUpSource();
+    const std::string damaged = scratch.Path("damaged.fpdb");
+    std::filesystem::copy_file(file, damaged);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE templates SET crc32 = 0 WHERE id = 77", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    target.module.ClearReceivedCommands();
+    const JsonValue refused = RunJson(target, {"restore", damaged}, 4);
+    EXPECT_EQ(refused["bad_ids"].Numbers(), (std::vector<int64_t>{77}));
+    EXPECT_TRUE(target.module.ReceivedCommands().empty());
+
+    ASSERT_TRUE(source.module.PlantBrokenTemplate(5));
+    const std::string incomplete = scratch.Path("incomplete.fpdb");
+    const JsonValue backup = RunJson(source, {"backup", "-o", incomplete}, 1);
+    EXPECT_FALSE(backup["complete"].boolean);
+    EXPECT_EQ(backup["unread"].Numbers(), (std::vector<int64_t>{5}));
+    EXPECT_EQ(RunCli(target.Args({"restore", incomplete})).status, 2);
+    EXPECT_TRUE(target.module.ReceivedCommands().empty());
+    EXPECT_EQ(RunJson(target, {"restore", incomplete, "--partial"}, 0)["written"].number, 4);
+}
+
+TEST_F(CliBackup, CloneCopiesOneModuleToAnother) {
+    CliProcess::Options options;
+    options.environment = {"TMPDIR=" + scratch.Path()};
+    const CliOutcome cloned = RunCli(
+        {"--json", "clone", "--from", source.endpoint.DevicePath(), "--to", target.endpoint.DevicePath()},
+        options);
+    EXPECT_EQ(cloned.status, 0) << cloned.out << cloned.err;
+    EXPECT_EQ(EnrolledIds(target.module), kIds);
+    ExpectTargetHolds(kIds);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "the temporary backup is gone";
+
+    // A restore that fails keeps the backup, and says where.
+    ASSERT_TRUE(source.module.EnrollFinger(9, 9));
+    const auto objects =
+        JsonReader::ParseLines(RunCli({"--json", "clone", "--from", source.endpoint.DevicePath(), "--to",
+                                       target.endpoint.DevicePath()},
+                                      options)
+                                   .out);
+    ASSERT_TRUE(objects && objects->size() == 1);
+    const JsonValue& refused = objects->front();
+    EXPECT_EQ(refused["exit"].number, 1);
+    EXPECT_EQ(refused["conflicts"].Numbers(), AsNumbers(kIds));
+    const std::string kept = refused["backup_file"].text;
+    ASSERT_FALSE(kept.empty());
+    Backup backup;
+    ASSERT_EQ(ReadBackupFile(kept, backup), BackupFileStatus::Ok);
+    EXPECT_EQ(backup.templates.size(), 5u);
+    EXPECT_EQ(target.module.TemplateState(9), SimSlot::Empty);
+}
+
+TEST_F(CliBackup, ExportAndImportGoThroughTemplateFilesNamedByTheirIds) {
+    const std::string file = BackUpSource();
+    const std::string folder = scratch.Path("templates");
+    const JsonValue exported = RunJson(source, {"export", file, folder}, 0);
+    EXPECT_EQ(exported["written"].number, 4);
+    for (const int id : kIds) {
+        EXPECT_EQ(std::filesystem::file_size(folder + "/" + std::to_string(id) + ".fpt"), 498u) << id;
+    }
+    std::ofstream(folder + "/notes.fpt") << "not a template";
+    const std::string imported = scratch.Path("imported.fpdb");
+    CliOutcome outcome;
+    const JsonValue json = RunJson(source, {"import", folder, "-o", imported}, 0, &outcome);
+    EXPECT_EQ(json["templates"].number, 4);
+    EXPECT_EQ(json["skipped"].items.size(), 1u);
+    EXPECT_TRUE(Contains(outcome.err, "notes.fpt")) << outcome.err;
+    EXPECT_EQ(RunJson(target, {"restore", imported}, 0)["written"].number, 4);
+    ExpectTargetHolds(kIds);
+}
+
+TEST_F(CliBackup, TheEarlierEditionIsAskedIdById) {
+    const std::string file = scratch.Path("earlier.fpdb");
+    const JsonValue json = RunJson(source, {"--legacy", "backup", "-o", file}, 0);
+    EXPECT_EQ(json["templates"].number, 4);
+    EXPECT_FALSE(Received(source.module, CMD_GET_ENROLLED_ID_LIST));
+    Backup backup;
+    ASSERT_EQ(ReadBackupFile(file, backup), BackupFileStatus::Ok);
+    EXPECT_EQ(backup.info.edition, BackupEdition::Earlier);
+}
+
+TEST(CliBackupStop, CtrlCLeavesNoBackupFile) {
+    SimulatedPort port(-1, true);
+    ASSERT_TRUE(port.started);
+    for (int id = 1; id <= 30; ++id) {
+        ASSERT_TRUE(port.module.EnrollFinger(id, static_cast<uint32_t>(id)));
+    }
+    ScratchFolder scratch;
+    const std::string file = scratch.Path("stopped.fpdb");
+    CliProcess process(port.Args({"backup", "-o", file}));
+    ASSERT_TRUE(WaitUntil([&] { return Received(port.module, CMD_LOAD_TEMPLATE); }));
+    process.Signal(SIGINT);
+    const CliOutcome outcome = process.Wait();
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "no file, complete or not";
+}
+
+}  // namespace

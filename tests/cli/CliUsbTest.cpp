@@ -1,0 +1,81 @@
+// Over the module's USB drive: the built-in simulator as a simulated drive, one case per command family.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "CliProcess.h"
+#include "JsonReader.h"
+#include "sim/SimModule.h"
+#include "store/ScratchFolder.h"
+
+namespace {
+
+std::vector<std::string> Usb(std::vector<std::string> command) {
+    std::vector<std::string> args{"--usb", "--port", "Simulator", "--json"};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+}
+
+JsonValue RunJson(const std::vector<std::string>& command, int expectedStatus = 0) {
+    const CliOutcome outcome = RunCli(Usb(command));
+    EXPECT_EQ(outcome.status, expectedStatus) << command[0] << ": " << outcome.err;
+    const auto objects = JsonReader::ParseLines(outcome.out);
+    EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
+    return objects && !objects->empty() ? objects->back() : JsonValue{};
+}
+
+TEST(CliUsb, DeviceAndDatabaseCommands) {
+    EXPECT_TRUE(RunJson({"test"})["ok"].boolean);
+    const JsonValue info = RunJson({"info"});
+    EXPECT_EQ(info["params"]["device_id"].number, 1);
+    EXPECT_EQ(info["sn"].text.size(), 16u);
+    EXPECT_EQ(RunJson({"count"})["count"].number, 0);
+    EXPECT_EQ(RunJson({"empty-id"})["empty_id"].number, 1);
+    EXPECT_EQ(RunJson({"list"})["ids"].items.size(), 0u);
+    EXPECT_EQ(RunJson({"param", "get", "security-level"})["value"].number, 3);
+    // Over USB a new baud rate changes nothing on the host's side.
+    EXPECT_TRUE(RunJson({"param", "set", "baudrate", "115200"})["ok"].boolean);
+    EXPECT_EQ(RunJson({"delete", "--id", "1"}, 1)["text"].text, "This Template is Already Empty");
+}
+
+TEST(CliUsb, FingerImageAndTemplateCommands) {
+    // The simulator's finger lands 0.7 s after the sensor goes on.
+    const JsonValue enrolled = RunJson({"enroll", "--id", "4", "--captures", "1"});
+    EXPECT_EQ(enrolled["text"].text, "Result : Success\r\nTemplate No : 4");
+    // Each run has a module of its own, with nothing enrolled.
+    EXPECT_EQ(RunJson({"identify"}, 1)["text"].text.rfind("All Templates are Empty\r\nMatch Time : ", 0), 0u);
+
+    ScratchFolder scratch;
+    const JsonValue image = RunJson({"image", "get", "-o", scratch.Path("u.bmp")});
+    EXPECT_GT(image["width"].number, 0);
+    EXPECT_TRUE(RunJson({"enroll-images", "--id", "9", scratch.Path("u.bmp")})["ok"].boolean);
+
+    SimModule maker;
+    SimTemplate bytes{};
+    ASSERT_TRUE(maker.EnrollFinger(1, 3) && maker.GetTemplate(1, bytes));
+    std::ofstream(scratch.Path("t.fpt"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(RunJson({"template", "put", "--id", "2", scratch.Path("t.fpt")})["ok"].boolean);
+}
+
+TEST(CliUsb, FirmwareAndPorts) {
+    ScratchFolder scratch;
+    const std::string firmware = scratch.File("fw.bin", 70000, 0x3C);
+    const JsonValue upgraded = RunJson({"upgrade", firmware, "--yes"});
+    EXPECT_EQ(upgraded["bytes"].number, 70000);
+    EXPECT_EQ(upgraded["text"].text, "Succcess");
+
+    const JsonValue ports = RunJson({"ports"});
+    ASSERT_EQ(ports["usb"].items.size(), 1u);
+    EXPECT_EQ(ports["usb"].items[0].text, "sim0");
+    EXPECT_EQ(ports["simulator"].text, "Simulator");
+}
+
+TEST(CliUsb, WithoutTheModulesDriveTheLinkFails) {
+    // The tests run where no drive holds a module.
+    const CliOutcome outcome = RunCli({"--usb", "count"});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err.rfind("whorlix-cli: Failed to open USB port! (", 0), 0u) << outcome.err;
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The device link's stop request: the firmware upgrade and the image download stop before their next chunk,
+// over the serial line and through the module's drive.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include "platform/Window.h"
+#include "protocol/Commands.h"
+#include "protocol/Communication.h"
+#include "protocol/Packet.h"
+#include "protocol/UsbPacketExchange.h"
+#include "sim/SimDriveSource.h"
+#include "sim/SimScsiBackend.h"
+#include "support/SimLink.h"
+#include "transport/UsbTransport.h"
+#include "transport/UsbVendorCodes.h"
+
+namespace {
+
+// Asks the link to stop once the transfer reported a given share.
+class StopAfter : public IWindowTarget {
+public:
+    explicit StopAfter(int percent) : m_percent(percent) {}
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t) override {
+        if (message == WM_TRANSFER_PROGRESS) {
+            ++reports;
+            if (static_cast<int>(wParam) >= m_percent) {
+                stop = 1;
+            }
+        }
+        return 0;
+    }
+    volatile std::sig_atomic_t stop = 0;
+    int reports = 0;
+
+private:
+    int m_percent;
+};
+
+TEST(StopHook, SerialFirmwareStopsBetweenChunks) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    StopAfter stopper(10);
+    sim.link.SetProgressWindow(&stopper);
+    sim.link.m_pStop = &stopper.stop;
+    const std::vector<uint8_t> firmware(100 * 512, 0x42);
+    EXPECT_EQ(sim.link.UpgradeFirmware(firmware.data(), static_cast<uint32_t>(firmware.size())), COMM_FAILED);
+    EXPECT_EQ(sim.module.ReceivedFirmware().size(), 10u * 512);
+    EXPECT_EQ(stopper.reports, 10);
+    // The next command is answered: the link is intact.
+    EXPECT_EQ(sim.link.TestConnection(), 0);
+    sim.link.m_pStop = nullptr;
+}
+
+TEST(StopHook, SerialImageDownloadStopsBetweenChunks) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    StopAfter stopper(50);
+    sim.link.SetProgressWindow(&stopper);
+    sim.link.m_pStop = &stopper.stop;
+    const std::vector<uint8_t> image(242 * 266, 0x80);
+    EXPECT_EQ(sim.link.DownImage(image.data(), 242, 266), COMM_FAILED);
+    EXPECT_LT(stopper.reports, 130);
+    EXPECT_EQ(sim.link.TestConnection(), 0);
+    sim.link.m_pStop = nullptr;
+}
+
+TEST(StopHook, NoRequestLetsTheTransferRunToItsEnd) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    volatile std::sig_atomic_t never = 0;
+    sim.link.m_pStop = &never;
+    const std::vector<uint8_t> firmware(1000, 0x17);
+    EXPECT_EQ(sim.link.UpgradeFirmware(firmware.data(), 1000), 0);
+    EXPECT_TRUE(sim.module.FirmwareComplete());
+}
+
+// The module's drive, which asks for a stop once it took a firmware request.
+class StoppingDrive : public ScsiBackend {
+public:
+    StoppingDrive(SimScsiBackend& drive, volatile std::sig_atomic_t& stop) : m_drive(drive), m_stop(stop) {}
+    ScsiOutcome Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer, uint32_t count,
+                      uint32_t timeoutSeconds) override {
+        const ScsiOutcome outcome = m_drive.Issue(cdb, direction, buffer, count, timeoutSeconds);
+        if (cdb[1] == USB_WRITE_FIRMWARE) {
+            ++firmwareRequests;
+            m_stop = 1;
+        }
+        return outcome;
+    }
+    int firmwareRequests = 0;
+
+private:
+    SimScsiBackend& m_drive;
+    volatile std::sig_atomic_t& m_stop;
+};
+
+TEST(StopHook, UsbFirmwareStopsBeforeItsNextRequest) {
+    SimModule module;
+    SimScsiBackend simulated(module);
+    volatile std::sig_atomic_t stop = 0;
+    StoppingDrive drive(simulated, stop);
+    const uint32_t size = 3 * USB_FIRMWARE_CHUNK + 100;
+    uint8_t length[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                         static_cast<uint8_t>(size >> 16), 0};
+    ASSERT_TRUE(MakeCommandPacket(CMD_UPGRADE_FIRMWARE, 0, module.DeviceId(), length, 4));
+    ASSERT_TRUE(UsbSendCommandPacket(&drive, CMD_UPGRADE_FIRMWARE));
+    const std::vector<uint8_t> firmware(size, 0x5A);
+    EXPECT_FALSE(UsbWriteFirmware(&drive, firmware.data(), size, &stop));
+    EXPECT_EQ(drive.firmwareRequests, 1);
+    EXPECT_EQ(module.ReceivedFirmware().size(), USB_FIRMWARE_CHUNK);
+}
+
+TEST(StopHook, TheUsbLinkPassesItsRequestOn) {
+    SimModule module;
+    SimDriveSource drives;
+    drives.AddModuleDrive("sdz", module);
+    ScsiDriveSource* previous = SetScsiDriveSource(&drives);
+    CCommunication link;
+    ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
+    volatile std::sig_atomic_t stop = 0;
+    link.m_pStop = &stop;
+    const std::vector<uint8_t> firmware(2 * USB_FIRMWARE_CHUNK, 0x11);
+    EXPECT_EQ(link.UpgradeFirmware(firmware.data(), static_cast<uint32_t>(firmware.size())), 0);
+    EXPECT_TRUE(module.FirmwareComplete());
+    stop = 1;
+    EXPECT_EQ(link.UpgradeFirmware(firmware.data(), static_cast<uint32_t>(firmware.size())), COMM_FAILED);
+    EXPECT_TRUE(module.ReceivedFirmware().empty());
+    link.m_pStop = nullptr;
+    link.CloseConnection();
+    SetScsiDriveSource(previous);
+}
+
+}  // namespace
