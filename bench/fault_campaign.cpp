@@ -519,7 +519,7 @@ void Campaign::Run() {
             } else {
                 m_misses.push_back({i + 1, std::string("failed after a fault: ") + KindName(plan) +
                                                " (result " + std::to_string(outcome.result) + ") after " +
-                                               FaultName(previous)});
+                                               previousFault});
             }
         }
         if (fault != Fault::None) {

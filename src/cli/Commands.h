@@ -15,6 +15,8 @@ int RunSnSet(CliContext& context, const CommandArgs& args);
 int RunParamGet(CliContext& context, const CommandArgs& args);
 int RunParamSet(CliContext& context, const CommandArgs& args);
 int RunUpgrade(CliContext& context, const CommandArgs& args);
+// The udev rule for the module plugged in.
+int RunUdevRule(CliContext& context, const CommandArgs& args);
 
 // Fingers on the sensor.
 int RunEnroll(CliContext& context, const CommandArgs& args);

@@ -29,7 +29,8 @@ std::string OpenFailureHint(int nErrno, bool bUsb) {
         case EACCES:
         case EPERM:
             return bUsb ? "Your user needs read and write access to the drive's SCSI generic node "
-                          "(/dev/sgN): a udev rule for the module, or the group that owns the node."
+                          "(/dev/sgN): the udev rule that 'whorlix-cli udev-rule' prints, or the group that "
+                          "owns the node."
                         : "Your user needs access to the port: add it to the dialout group "
                           "(sudo usermod -aG dialout $USER) and log in again.";
         case EBUSY:

@@ -3,16 +3,25 @@
 #include <string>
 
 // Diagnostic lines for developers, one per failure, as "file(line): text". They go to stderr in debug
-// builds; a test can install a sink to capture them instead.
+// builds, and in every build once asked for (--verbose, or WHORLIX_DEBUG=1 in the environment); a test can
+// install a sink to capture them instead. While nobody reads them, TRACE costs one check of a flag: the
+// text is not even put together.
 using TraceSink = std::function<void(const std::string& line)>;
 
 // Installs a sink and returns the one it replaces. An empty sink restores the default.
 TraceSink SetTraceSink(TraceSink sink);
+
+// Writes the lines to stderr from now on (true), or only in debug builds and with WHORLIX_DEBUG=1 (false).
+void SetTraceToStderr(bool bOn);
+
+// True when a line written now would go anywhere: a sink is installed or stderr takes the lines.
+bool TraceEnabled();
 
 void TraceLine(const char* file, int line, const std::string& text);
 
 // Debug-build assertion that reports and continues.
 void TraceAssert(const char* file, int line, bool condition, const char* expression);
 
-#define TRACE(text) TraceLine(__FILE__, __LINE__, (text))
+// An expression, so that it also fits where the driver records a failure and traces it in one go.
+#define TRACE(text) (TraceEnabled() ? TraceLine(__FILE__, __LINE__, (text)) : void())
 #define TRACE_ASSERT(expr) TraceAssert(__FILE__, __LINE__, static_cast<bool>(expr), #expr)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CliProcess.h"
+#include "JsonReader.h"
 #include "platform/ScsiBackend.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
@@ -460,6 +462,55 @@ TEST_F(MakeUdevRuleTest, ShowsTheMakersNamesOnlyAsPlainTextAndNeverInTheRule) {
     EXPECT_FALSE(Contains(outcome.rule, "Evil"));
     EXPECT_FALSE(Contains(outcome.rule, "ACME"));
     EXPECT_EQ(RuleLines(outcome.rule), (std::vector<std::string>{kModuleAccess, kModuleIgnored}));
+}
+
+// The command itself, as a script runs it. On this machine's own sysfs no module can be counted on, so
+// these are the ways it ends without one.
+TEST(UdevRuleCommand, EndsWithoutARuleWhenThereIsNothingToWriteItFor) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* error;
+    } cases[] = {
+        // The simulated drive answers, but it is not on USB.
+        {{"--port", "Simulator", "udev-rule"}, 3, "nothing on USB to write a rule for: sim0"},
+        {{"udev-rule", "--drive", "no-such-drive"},
+         3,
+         "no-such-drive is not a removable disk or CD-ROM drive"},
+        {{"udev-rule", "--drive", "../block/sda"}, 3, "is not a removable disk or CD-ROM drive"},
+        {{"udev-rule", "--frobnicate"}, 2, "--frobnicate"},
+        {{"udev-rule", "sdb"}, 2, "udev-rule"},
+    };
+    for (const auto& c : cases) {
+        const CliOutcome outcome = RunCli(c.args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(Contains(outcome.err, c.error)) << outcome.err;
+    }
+}
+
+TEST(UdevRuleCommand, ReportsInJsonWhatItFound) {
+    const CliOutcome outcome = RunCli({"--json", "--port", "Simulator", "udev-rule"});
+    EXPECT_EQ(outcome.status, 3);
+    const std::vector<JsonValue> objects = JsonReader::ParseLines(outcome.out);
+    ASSERT_EQ(objects.size(), 1u) << outcome.out;
+    const JsonValue* report = &objects[0];
+    EXPECT_EQ((*report)["command"].text, "udev-rule");
+    EXPECT_FALSE((*report)["ok"].boolean);
+    EXPECT_EQ((*report)["exit"].number, 3);
+    ASSERT_EQ((*report)["found"].items.size(), 1u);
+    EXPECT_TRUE(Contains((*report)["found"].items[0].text, "not in /sys"))
+        << (*report)["found"].items[0].text;
+}
+
+TEST(UdevRuleCommand, HasItsHelp) {
+    const CliOutcome outcome = RunCli({"udev-rule", "--help"});
+    EXPECT_EQ(outcome.status, 0);
+    for (const char* part : {"--drive", "uaccess", "ID_MM_DEVICE_IGNORE", UDEV_RULE_FILE}) {
+        EXPECT_TRUE(Contains(outcome.out, part)) << part;
+    }
+    EXPECT_TRUE(Contains(RunCli({"--help"}).out, "\n  udev-rule [--drive NAME] "));
 }
 
 }  // namespace

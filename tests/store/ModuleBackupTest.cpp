@@ -360,8 +360,7 @@ TEST_F(ModuleBackupTest, ALinkFailureDuringARestoreReportsWhatWasWritten) {
     }
     EXPECT_TRUE(report.duplicateCheckRestored);
     EXPECT_EQ(m_target.module.Params().duplicationCheck, 1u);
-    EXPECT_FALSE(Received(m_target.module, CMD_STORE_TEMPLATE) &&
-                 m_target.module.TemplateState(kCapacity - 1) != SimSlot::Empty)
+    EXPECT_EQ(m_target.module.TemplateState(kCapacity - 1), SimSlot::Empty)
         << "nothing is written after the failure";
 }
 
@@ -369,9 +368,8 @@ TEST_F(ModuleBackupTest, ADamagedTemplateInTheFileIsRefusedBeforeAnythingIsSent)
     EnrollSource(kScatteredIds);
     const std::string path = m_folder.Path("module.fpdb");
     ASSERT_EQ(BackUp(path).status, BackupRunStatus::Done);
-    ASSERT_TRUE(Tamper(path,
-                       "UPDATE templates SET template = zeroblob(498) || '' WHERE id = 77;"
-                       "UPDATE templates SET template = CAST(template AS BLOB) WHERE id = 77"));
+    // A template changed behind its checksum, as a bad copy or a careless edit leaves it.
+    ASSERT_TRUE(Tamper(path, "UPDATE templates SET template = zeroblob(498) WHERE id = 77"));
     m_target.module.ClearReceivedCommands();
     const RestoreReport report = Restore(path, {});
     EXPECT_EQ(report.status, RestoreStatus::BadFile);
