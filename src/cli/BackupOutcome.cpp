@@ -68,7 +68,7 @@ std::optional<RestorePolicy> PolicyFromText(const std::string& text) {
 std::string IdLine(const IdReport& line) {
     std::string text = std::to_string(line.id) + " " + IdOutcomeName(line.outcome);
     if (line.outcome == IdOutcome::Failed) {
-        text += line.result == 0 ? ": read back different" : ": " + ResultTextFor(line.result);
+        text += line.result == 0 ? ": read back different" : ": " + LinkResultText(line.result);
     } else if (line.unverified) {
         text += ", not read back";
     }
@@ -80,7 +80,7 @@ JsonObject IdJson(const IdReport& line) {
     object.AddInt("id", line.id).AddString("outcome", IdOutcomeName(line.outcome));
     if (line.outcome == IdOutcome::Failed) {
         object.AddInt("result", line.result)
-            .AddString("text", line.result == 0 ? "read back different" : ResultTextFor(line.result));
+            .AddString("text", line.result == 0 ? "read back different" : LinkResultText(line.result));
     }
     if (line.unverified) {
         object.AddBool("verified", false);
@@ -216,7 +216,7 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
                       "Result : Success\r\nBacked up " + std::to_string(count) + " templates.");
     }
     for (const UnreadId& id : run.backup.unread) {
-        report.lines.push_back(std::to_string(id.id) + " unread: " + ResultTextFor(id.result));
+        report.lines.push_back(std::to_string(id.id) + " unread: " + LinkResultText(id.result));
     }
     SetFailure(report, CLI_EXIT_MODULE,
                "backed up " + std::to_string(count) + " of " + std::to_string(run.listed) +

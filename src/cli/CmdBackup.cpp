@@ -23,7 +23,7 @@ void FillCompareReport(CliReport& report, const CompareReport& compare) {
         JsonObject object;
         object.AddInt("id", entry.id).AddString("kind", CompareKindName(entry.kind));
         if (entry.kind == CompareKind::Unreadable) {
-            line += ": " + ResultTextFor(entry.result);
+            line += ": " + LinkResultText(entry.result);
             object.AddInt("result", entry.result);
         }
         report.lines.push_back(line);

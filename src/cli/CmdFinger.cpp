@@ -128,7 +128,7 @@ void VerifySteps(CliContext& context, CliReport& report, int id) {
     }
     context.link.SwitchSensor(1);
     context.output.Prompt(kPrompt);
-    if (!FingerCaptured(context, report, kCanceled, ResultTextFor(COMM_FAILED))) {
+    if (!FingerCaptured(context, report, kCanceled, LinkResultText(COMM_FAILED))) {
         return;
     }
     context.output.Prompt(kRelease);
@@ -150,7 +150,7 @@ void VerifySteps(CliContext& context, CliReport& report, int id) {
 // One finger of identify: false, with the outcome in `final`, when the run ends here.
 bool IdentifyCycle(CliContext& context, CliReport& final, bool loop) {
     context.output.Prompt(kPrompt);
-    if (!FingerCaptured(context, final, kCanceled, ResultTextFor(COMM_FAILED))) {
+    if (!FingerCaptured(context, final, kCanceled, LinkResultText(COMM_FAILED))) {
         return false;
     }
     context.output.Prompt(kRelease);

@@ -191,7 +191,7 @@ int RunTemplatePutDir(CliContext& context, const CommandArgs& args) {
     const int restored = context.link.SetParam(PARAM_DUPLICATION_CHECK, duplicationCheck);
     if (restored != 0) {
         context.output.Warn("the duplication check could not be put back to " +
-                            std::to_string(duplicationCheck) + ": " + ResultTextFor(restored));
+                            std::to_string(duplicationCheck) + ": " + LinkResultText(restored));
     }
     ReportBatch(report, files, batch);
     if (result == 0 && StopRequested()) {

@@ -15,23 +15,6 @@
 
 namespace {
 
-// The window's message for a file that cannot be sent; null when it can.
-const char* FirmwareFileMessage(FirmwareFileStatus status) {
-    switch (status) {
-        case FirmwareFileStatus::Ok:
-            return nullptr;
-        case FirmwareFileStatus::OpenFailed:
-            return "Error opening firmware file!";
-        case FirmwareFileStatus::TooLarge:
-            return "Firmware file is too large (more than 4294967295 bytes)!";
-        case FirmwareFileStatus::NoMemory:
-            return "Not enough memory to read firmware file!";
-        case FirmwareFileStatus::ReadFailed:
-            return "Error reading firmware file!";
-    }
-    return "Error reading firmware file!";
-}
-
 // Asks on the terminal; true for an answer starting with y. Never asks when no one can answer.
 bool Confirmed(const std::string& path, uint32_t length) {
     if (isatty(STDIN_FILENO) != 1 || !StderrIsTerminal()) {
@@ -70,5 +53,5 @@ int RunUpgrade(CliContext& context, const CommandArgs& args) {
         return context.output.Emit(SetStopped(report));
     }
     // The window shows the result's own text, "Succcess" included.
-    return Finish(context, report, result, ResultTextFor(0));
+    return Finish(context, report, result, LinkResultText(0));
 }

@@ -5,20 +5,12 @@
 #include "protocol/Communication.h"
 #include "protocol/ResultText.h"
 
-std::string ResultTextFor(int nResult) {
-    // The same words as for an image file of a size the window does not take.
-    if (nResult == IMAGE_SIZE_REFUSED) {
-        return "Image size is not correct!";
-    }
-    return GetResultText(nResult);
-}
-
 CliReport& SetResult(CliReport& report, int nResult, const std::string& successText) {
     report.hasResult = true;
     report.result = nResult;
     report.ok = nResult == 0;
     report.exitStatus = ExitForResult(nResult);
-    report.text = nResult == 0 ? successText : ResultTextFor(nResult);
+    report.text = nResult == 0 ? successText : LinkResultText(nResult);
     if (report.ok) {
         // A one-line text only confirms; a longer one carries values (an ID, a match time).
         report.lines = {report.text};

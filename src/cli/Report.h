@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/Json.h"
+#include "protocol/ResultText.h"
 
 // The outcome of a command, or of one cycle of a command that repeats (identify --loop), as the output
 // shows it: a line of JSON on stdout, or plain lines on stdout and the failure on stderr.
@@ -21,9 +22,6 @@ struct CliReport {
     std::vector<std::string> lines;  // plain output on stdout
     bool linesAreNotice = false;     // the lines only confirm success: --quiet drops them
 };
-
-// The text of a device link result, as the window shows it.
-std::string ResultTextFor(int nResult);
 
 // The report says the module answered nResult; successText is the window's text for 0. Plain output
 // shows the text on success (a notice when it is one line) and the failure's text otherwise.

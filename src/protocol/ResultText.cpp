@@ -1,6 +1,7 @@
 #include "protocol/ResultText.h"
 
 #include "protocol/Commands.h"
+#include "protocol/Communication.h"
 
 std::string GetResultText(int32_t nResult) {
     // A nonzero code whose low byte is 0 is a failure; it must never read as the success text.
@@ -49,4 +50,11 @@ std::string GetResultText(int32_t nResult) {
         default:
             return "Fail, error code=" + std::to_string(nResult);
     }
+}
+
+std::string LinkResultText(int nResult) {
+    if (nResult == IMAGE_SIZE_REFUSED) {
+        return "Image size is not correct!";
+    }
+    return GetResultText(nResult);
 }

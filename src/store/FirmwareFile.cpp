@@ -25,3 +25,19 @@ FirmwareFileStatus ReadFirmwareFile(const std::string& path, FirmwareImage& imag
     image.length = static_cast<uint32_t>(size);
     return FirmwareFileStatus::Ok;
 }
+
+const char* FirmwareFileMessage(FirmwareFileStatus status) {
+    switch (status) {
+        case FirmwareFileStatus::Ok:
+            return nullptr;
+        case FirmwareFileStatus::OpenFailed:
+            return "Error opening firmware file!";
+        case FirmwareFileStatus::TooLarge:
+            return "Firmware file is too large (more than 4294967295 bytes)!";
+        case FirmwareFileStatus::NoMemory:
+            return "Not enough memory to read firmware file!";
+        case FirmwareFileStatus::ReadFailed:
+            return "Error reading firmware file!";
+    }
+    return "Error reading firmware file!";
+}

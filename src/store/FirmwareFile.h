@@ -21,3 +21,6 @@ enum class FirmwareFileStatus {
 // Reads the file at the path (the file system's own bytes): exactly as many bytes as it holds when
 // opened, never more. The image is left as it was unless the status is Ok.
 FirmwareFileStatus ReadFirmwareFile(const std::string& path, FirmwareImage& image);
+
+// What the user is told of a file that cannot be sent; null for Ok.
+const char* FirmwareFileMessage(FirmwareFileStatus status);

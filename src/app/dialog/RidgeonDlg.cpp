@@ -37,11 +37,7 @@ void FillList(QComboBox* list, std::initializer_list<const char*> texts) {
 }  // namespace
 
 QString ResultText(int nResult) {
-    // The same words as for an image file of a size the window does not take.
-    if (nResult == IMAGE_SIZE_REFUSED) {
-        return QStringLiteral("Image size is not correct!");
-    }
-    return QString::fromStdString(GetResultText(nResult));
+    return QString::fromStdString(LinkResultText(nResult));
 }
 
 CRidgeonDlg::CRidgeonDlg(QWidget* parent) : CRidgeonDlg(CurrentDialogProfile(), parent) {}

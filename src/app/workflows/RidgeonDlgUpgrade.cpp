@@ -7,27 +7,6 @@
 #include "protocol/ResultText.h"
 #include "store/FirmwareFile.h"
 
-namespace {
-
-// The message for a file that cannot be sent; null when it can.
-const char* FirmwareFileMessage(FirmwareFileStatus status) {
-    switch (status) {
-        case FirmwareFileStatus::Ok:
-            return nullptr;
-        case FirmwareFileStatus::OpenFailed:
-            return "Error opening firmware file!";
-        case FirmwareFileStatus::TooLarge:
-            return "Firmware file is too large (more than 4294967295 bytes)!";
-        case FirmwareFileStatus::NoMemory:
-            return "Not enough memory to read firmware file!";
-        case FirmwareFileStatus::ReadFailed:
-            return "Error reading firmware file!";
-    }
-    return "Error reading firmware file!";
-}
-
-}  // namespace
-
 void CRidgeonDlg::OnUpgrade() {
     FilePickRequest request;
     request.kind = FilePickRequest::Open;
