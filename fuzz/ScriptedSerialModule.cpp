@@ -17,8 +17,10 @@ namespace {
 
 // How long the thread naps while neither side has anything to do.
 constexpr long kNapNs = 100'000;
-// Without a view of the host's thread: the quiet time that counts as a wait.
+// Without a view of the host's thread: the quiet time that counts as a wait. With one, a quiet time so
+// long that the host cannot be doing anything else: nothing must wait for the host's time-outs.
 constexpr auto kQuietWait = std::chrono::milliseconds(5);
+constexpr auto kLongQuiet = std::chrono::milliseconds(250);
 
 void MakeRaw(int fd) {
     termios tio{};
@@ -119,7 +121,7 @@ bool ScriptedSerialModule::HostWaits() {
     if (call == -1) {
         return now - m_quietSince >= kQuietWait;
     }
-    return call == SYS_poll || call == SYS_ppoll;
+    return call == SYS_poll || call == SYS_ppoll || now - m_quietSince >= kLongQuiet;
 }
 
 void ScriptedSerialModule::Run() {
@@ -152,6 +154,7 @@ void ScriptedSerialModule::Run() {
             }
             m_pending = std::move(m_answers[m_next++]);
             m_sent = 0;
+            m_quietSince = Clock::now();
             continue;
         }
         pollfd pfd{m_master, POLLIN, 0};

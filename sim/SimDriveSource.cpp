@@ -1,6 +1,7 @@
 #include "sim/SimDriveSource.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -91,6 +92,25 @@ UsbHandle SimDriveSource::OpenDrive(const std::string& name) {
             break;
     }
     return handle;
+}
+
+UsbHandle SimDriveSource::OpenDriveTellingWhy(const std::string& name, DriveOpenFailure& why) {
+    UsbHandle drive = OpenDrive(name);
+    if (!drive) {
+        why = {DriveOpenFailure::CannotOpen, "", EACCES};
+    }
+    return drive;
+}
+
+std::vector<DriveLeftOut> SimDriveSource::LeftOutDrives() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<DriveLeftOut> left;
+    for (const SimDrive& drive : m_drives) {
+        if (drive.kind == SimDriveKind::FixedDisk) {
+            left.push_back({drive.name, "not removable"});
+        }
+    }
+    return left;
 }
 
 std::vector<std::string> SimDriveSource::OpenedDrives() const {

@@ -16,8 +16,8 @@ enum class SimDriveKind {
     RejectsVendor,   // an ordinary removable disk: every vendor command ends with CHECK CONDITION
     AnswersNonzero,  // a module that answers every command with a nonzero result (SimDrive::result)
     Unplugged,       // opens, then every request fails as on a drive that was pulled out
-    CannotOpen,      // listed, but opening fails, as for a busy drive or one without permission
-    FixedDisk,       // neither removable nor a CD-ROM drive: never listed
+    CannotOpen,      // listed, but opening fails, as for a drive without permission (EACCES)
+    FixedDisk,       // neither removable nor a CD-ROM drive: never listed, left out as "not removable"
 };
 
 struct SimDrive {
@@ -52,6 +52,8 @@ public:
 
     std::vector<std::string> ListDrives() override;
     UsbHandle OpenDrive(const std::string& name) override;
+    UsbHandle OpenDriveTellingWhy(const std::string& name, DriveOpenFailure& why) override;
+    std::vector<DriveLeftOut> LeftOutDrives() override;
 
     // Names of the drives opened, and of those whose handles have been closed, in order.
     std::vector<std::string> OpenedDrives() const;

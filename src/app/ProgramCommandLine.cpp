@@ -19,13 +19,27 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     return ProgramRequest::OpenWindow;
 }
 
+bool ReadVerboseRequest(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != nullptr && std::strcmp(argv[i], "--verbose") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ProgramHelpText(const ProgramIdentity& program) {
     const std::string lock = kInstanceLockName;
-    std::string text = "Usage: " + std::string(program.name) + " [-h | --help] [--version] [Qt options]\n\n";
+    std::string text =
+        "Usage: " + std::string(program.name) + " [-h | --help] [--version] [--verbose] [Qt options]\n\n";
     text += program.summary;
     text += "\nOptions:\n";
     text += "  -h, --help  print this text and exit\n";
     text += "  --version   print the version and exit\n";
+    text += "  --verbose   write the driver's diagnostic lines to stderr: failed serial operations, failed\n";
+    text +=
+        "              SCSI requests with their status and sense data, and why USB discovery passed over\n";
+    text += "              each drive (WHORLIX_DEBUG=1 in the environment does the same)\n";
     text += "Qt's own options work as well, such as -platform NAME and -style NAME.\n\n";
     text +=
         "Only one of Whorlix and Loopwell runs at a time for each user: the one that runs holds a lock on\n";

@@ -16,6 +16,10 @@ enum class ProgramRequest { OpenWindow, PrintHelp, PrintVersion };
 
 ProgramRequest ReadProgramRequest(int argc, char** argv);
 
+// True when the command line holds --verbose: the driver's trace lines go to stderr, as WHORLIX_DEBUG=1
+// makes them go.
+bool ReadVerboseRequest(int argc, char** argv);
+
 // The texts that --help and --version print.
 std::string ProgramHelpText(const ProgramIdentity& program);
 std::string ProgramVersionText(const ProgramIdentity& program);

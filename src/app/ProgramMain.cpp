@@ -7,6 +7,7 @@
 #include "app/ProgramIcon.h"
 #include "app/QtMessageBox.h"
 #include "app/Ridgeon.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ int RunProgram(const ProgramIdentity& program, int argc, char** argv) {
             return 0;
         case ProgramRequest::OpenWindow:
             break;
+    }
+    if (ReadVerboseRequest(argc, argv)) {
+        SetTraceToStderr(true);
     }
     if (!HasDisplay()) {
         std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",

@@ -26,9 +26,9 @@ const std::vector<CliCommand> kCommands = {
      "Prints a udev rule for the module plugged in: the user at the desktop gets its drive's SCSI generic\n"
      "node (TAG+=\"uaccess\"), and ModemManager leaves the module, and the serial adapter of --port, alone\n"
      "(ENV{ID_MM_DEVICE_IGNORE}=\"1\"). Each device is named by its USB vendor and product IDs from sysfs.\n"
-     "The drive is the one at which a module answers to --device-id, as --usb finds it; as long as your user\n"
-     "cannot open the drives, name it with --drive (sdb), or run the command as root. What the rule is for\n"
-     "goes to stderr. Save the rule as /etc/udev/rules.d/70-whorlix.rules and run\n"
+     "The drive is the one at which a module answers to --device-id, as --usb finds it; as long as your\n"
+     "user cannot open the drives, name it with --drive (sdb), or run the command as root. What the rule\n"
+     "is for goes to stderr. Save the rule as /etc/udev/rules.d/70-whorlix.rules and run\n"
      "'sudo udevadm control --reload && sudo udevadm trigger'.\n"
      "JSON: \"rule\", \"file\", \"found\" [...].",
      {"--drive=", 0, 0},

@@ -1,16 +1,11 @@
 #include "cli/LinkOpener.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "cli/ExitCodes.h"
 #include "cli/MessageBoxRedirect.h"
-#include "cli/OpenFailure.h"
-#include "platform/LinuxScsi.h"
 #include "protocol/Communication.h"
+#include "protocol/OpenFailureText.h"
 #include "transport/SerialPortNames.h"
 
 namespace {
@@ -35,7 +30,8 @@ int OpenSerial(CCommunication& link, const GlobalOptions& options, MessageBoxRed
         return CLI_EXIT_OK;
     }
     const std::string text = FirstBoxText(kept, "Failed to open " + options.port + " port!");
-    failure = SerialOpenFailure(text, path, kept.empty() ? 0 : kept.front().serialError);
+    failure =
+        OpenFailureOneLine(text, SerialOpenFailureReason(path, kept.empty() ? 0 : kept.front().serialError));
     return CLI_EXIT_LINK;
 }
 
@@ -47,36 +43,13 @@ int OpenUsb(CCommunication& link, const GlobalOptions& options, MessageBoxRedire
     if (opened == OPEN_OK) {
         return CLI_EXIT_OK;
     }
-    failure = UsbOpenFailure(FirstBoxText(kept, "Failed to open USB port!"), options.deviceId);
+    failure = OpenFailureOneLine(
+        FirstBoxText(kept, "Failed to open USB port!"),
+        UsbOpenFailureReason(link.LastUsbDiscovery(), static_cast<uint8_t>(options.deviceId)));
     return CLI_EXIT_LINK;
 }
 
 }  // namespace
-
-std::string UsbOpenFailure(const std::string& boxText, int nDeviceId) {
-    ScsiDriveSource& source = CurrentScsiDriveSource();
-    const std::vector<std::string> drives = source.ListDrives();
-    if (drives.empty()) {
-        return boxText + " (no removable disk or CD-ROM drive is present)";
-    }
-    // On the system's drives, a node the user may not open is the likely reason.
-    if (const auto* system = dynamic_cast<const SysfsScsiDriveSource*>(&source)) {
-        for (const std::string& drive : drives) {
-            const std::string node = system->GenericNodeOf(drive);
-            if (node.empty()) {
-                continue;
-            }
-            const std::string path = system->DevRoot() + "/" + node;
-            if (access(path.c_str(), R_OK | W_OK) != 0) {
-                const int error = errno;
-                std::string line = boxText + " (" + path + ": " + std::strerror(error) + ")";
-                const std::string hint = OpenFailureHint(error, true);
-                return hint.empty() ? line : line + " " + hint;
-            }
-        }
-    }
-    return boxText + " (no drive answered as the module with device ID " + std::to_string(nDeviceId) + ")";
-}
 
 int OpenLink(CCommunication& link, const GlobalOptions& options, MessageBoxRedirect& boxes,
              std::string& failure) {

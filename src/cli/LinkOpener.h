@@ -12,6 +12,3 @@ class MessageBoxRedirect;
 // names nothing, or CLI_EXIT_LINK; on failure `failure` says why in one line, with a hint.
 int OpenLink(CCommunication& link, const GlobalOptions& options, MessageBoxRedirect& boxes,
              std::string& failure);
-
-// Why USB discovery found no module: no drive, a drive the user may not open, or no answer.
-std::string UsbOpenFailure(const std::string& boxText, int nDeviceId);

@@ -1,8 +1,11 @@
 #include "cli/TraceWindow.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
+#include "platform/Ticks.h"
+#include "protocol/BulkTransferNote.h"
 #include "protocol/Packet.h"
 #include "protocol/PacketTrace.h"
 
@@ -17,7 +20,19 @@ std::string TraceTimeNow() {
     return text;
 }
 
-intptr_t TraceWindow::WindowProc(uint32_t message, uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+intptr_t TraceWindow::WindowProc(uint32_t message, uintptr_t /*wParam*/, intptr_t lParam) {
+    if (message == WM_BULK_TRANSFER_BEGIN) {
+        m_transferStartMs = GetTickCount64();
+        return 0;
+    }
+    if (message == WM_BULK_TRANSFER_END && lParam != 0) {
+        const auto& note = *reinterpret_cast<const BulkTransferNote*>(lParam);
+        const uint64_t took = GetTickCount64() - m_transferStartMs;
+        const TransferSummary transfer =
+            SummariseTransfer(note, took > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(took));
+        std::fprintf(stderr, "%s\n", FormatTransferTrace(transfer, TraceTimeNow()).c_str());
+        return 0;
+    }
     if (message != WM_PACKET_SENT && message != WM_PACKET_RECEIVED) {
         return 0;
     }

@@ -230,7 +230,7 @@ std::string UdevRuleText(const std::vector<UsbDeviceIds>& modules,
     }
     std::string text =
         std::string("# The fingerprint module for Whorlix, written by whorlix-cli udev-rule.\n") +
-        "# Save it as " + UDEV_RULE_FILE + " (its number must stay below 73), then run\n" +
+        "# Save it as " + UDEV_RULE_FILE + " (its number must stay below 71), then run\n" +
         "#   sudo udevadm control --reload && sudo udevadm trigger\n";
     if (!moduleList.empty()) {
         text +=

@@ -9,7 +9,8 @@
 // by its vendor and product IDs only, as sysfs shows them.
 
 // Where the rule belongs. A file of this name under /etc takes the place of the packaged one under
-// /usr/lib/udev/rules.d, and its number keeps it ahead of 73-seat-late.rules, where udev grants uaccess.
+// /usr/lib/udev/rules.d, and its number keeps it ahead of 71-seat.rules, which puts the devices tagged
+// uaccess on the user's seat (73-seat-late.rules then grants the access).
 inline constexpr const char* UDEV_RULE_FILE = "/etc/udev/rules.d/70-whorlix.rules";
 
 // A USB device as the rule matches it: four hexadecimal digits each ("0483", "5720").

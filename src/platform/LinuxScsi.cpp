@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/ScsiFailure.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -79,6 +80,20 @@ std::string ReadAttribute(const std::string& path) {
     return value.substr(0, value.find_first_of("\r\n"));
 }
 
+// Names a request that reached the device and failed there, or in the host adapter or its driver.
+void TraceFailedRequest(const uint8_t (&cdb)[6], const sg_io_hdr_t& io, const uint8_t (&sense)[SENSE_SIZE]) {
+    if (!TraceEnabled()) {
+        return;
+    }
+    ScsiRequestEnd end;
+    end.status = io.status;
+    end.hostStatus = io.host_status;
+    end.driverStatus = io.driver_status;
+    // The kernel says how much sense it wrote; never more than the buffer it was given.
+    end.sense = DecodeScsiSense(sense, std::min<size_t>(io.sb_len_wr, sizeof(sense)));
+    TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) + " failed: " + ScsiRequestEndText(end));
+}
+
 }  // namespace
 
 LinuxScsiBackend::~LinuxScsiBackend() {
@@ -90,7 +105,11 @@ LinuxScsiBackend::~LinuxScsiBackend() {
 ScsiOutcome LinuxScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer,
                                     uint32_t count, uint32_t timeoutSeconds) {
     ScsiOutcome outcome;
-    if (m_fd < 0 || m_gone || (buffer == nullptr && count != 0)) {
+    if (m_fd < 0 || (buffer == nullptr && count != 0)) {
+        return outcome;
+    }
+    if (m_gone) {
+        TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) + ": the drive is gone");
         return outcome;
     }
     uint8_t command[6];
@@ -117,12 +136,16 @@ ScsiOutcome LinuxScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection direc
         if (error == ENODEV || error == ENXIO) {
             m_gone = true;
         }
-        TRACE(std::string("LinuxScsiBackend::Issue - SG_IO failed: ") + std::strerror(error));
+        TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) +
+              ": SG_IO failed: " + std::strerror(error) + " (errno " + std::to_string(error) + ")");
         return outcome;
     }
     outcome.completed = io.host_status == 0 && (io.driver_status & DRIVER_FAILURE_MASK) == 0;
     outcome.status = io.status;
     outcome.transferred = ScsiBytesMoved(count, io.resid);
+    if (!outcome.completed || outcome.status != 0) {
+        TraceFailedRequest(cdb, io, sense);
+    }
     return outcome;
 }
 
@@ -134,9 +157,13 @@ uint32_t ScsiBytesMoved(uint32_t requested, int resid) {
     return requested - static_cast<uint32_t>(resid);
 }
 
-UsbHandle OpenScsiGenericNode(const std::string& path) {
+UsbHandle OpenScsiGenericNode(const std::string& path, int* pError) {
     const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        const int error = errno;
+        if (pError != nullptr) {
+            *pError = error;
+        }
         return nullptr;
     }
     return std::make_unique<LinuxScsiBackend>(fd);
@@ -176,10 +203,35 @@ std::string SysfsScsiDriveSource::GenericNodeOf(const std::string& name) const {
     return {};
 }
 
+std::vector<DriveLeftOut> SysfsScsiDriveSource::LeftOutDrives() {
+    const std::string blockRoot = m_sysRoot + "/block/";
+    const std::vector<std::string> listed = ListDrives();
+    std::vector<DriveLeftOut> left;
+    for (const std::string& name : FolderEntries(blockRoot)) {
+        const bool isHardware = access((blockRoot + name + "/device").c_str(), F_OK) == 0;
+        if (isHardware && std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            left.push_back({name, "not removable"});
+        }
+    }
+    return left;
+}
+
 UsbHandle SysfsScsiDriveSource::OpenDrive(const std::string& name) {
+    DriveOpenFailure ignored;
+    return OpenDriveTellingWhy(name, ignored);
+}
+
+UsbHandle SysfsScsiDriveSource::OpenDriveTellingWhy(const std::string& name, DriveOpenFailure& why) {
     const std::string node = GenericNodeOf(name);
     if (node.empty()) {
+        why = {DriveOpenFailure::NoGenericNode, "", 0};
         return nullptr;
     }
-    return OpenScsiGenericNode(m_devRoot + "/" + node);
+    const std::string path = m_devRoot + "/" + node;
+    int error = 0;
+    UsbHandle drive = OpenScsiGenericNode(path, &error);
+    if (!drive) {
+        why = {DriveOpenFailure::CannotOpen, path, error};
+    }
+    return drive;
 }

@@ -28,8 +28,9 @@ private:
 // (the bytes it did not move); 0 for a residue that does not fit the request.
 uint32_t ScsiBytesMoved(uint32_t requested, int resid);
 
-// Opens a SCSI generic node for requests, without waiting on a busy drive; null when it cannot be opened.
-UsbHandle OpenScsiGenericNode(const std::string& path);
+// Opens a SCSI generic node for requests, without waiting on a busy drive; null when it cannot be opened,
+// with the errno of the open in *pError when given.
+UsbHandle OpenScsiGenericNode(const std::string& path, int* pError = nullptr);
 
 // The drives of /sys/block that can hold the module: removable disks (removable = 1) and CD-ROM drives
 // (sr*), in name order. Both roots are parameters so that tests can build their own trees.
@@ -41,6 +42,10 @@ public:
     // Opens <devRoot>/<sgN>, the SCSI generic node of the block device; null when it has none or the node
     // cannot be opened.
     UsbHandle OpenDrive(const std::string& name) override;
+    UsbHandle OpenDriveTellingWhy(const std::string& name, DriveOpenFailure& why) override;
+    // The block devices of real hardware (those with a device folder) that are neither removable nor
+    // CD-ROM drives: "not removable". Loop, RAM and mapper devices are none of the module's.
+    std::vector<DriveLeftOut> LeftOutDrives() override;
 
     // The name of the block device's SCSI generic node ("sg2"), empty when it has none.
     std::string GenericNodeOf(const std::string& name) const;

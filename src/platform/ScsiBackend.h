@@ -25,6 +25,20 @@ public:
 // An open drive; null means none.
 using UsbHandle = std::unique_ptr<ScsiBackend>;
 
+// Why a drive could not be opened for vendor commands.
+struct DriveOpenFailure {
+    enum Kind { CannotOpen, NoGenericNode };
+    Kind kind = CannotOpen;
+    std::string path;  // the node that would not open, when the source knows it
+    int error = 0;     // errno of that open; 0 when the source does not know it
+};
+
+// A drive the source does not offer to discovery although it might have been the module's, and why.
+struct DriveLeftOut {
+    std::string name;
+    std::string reason;  // "not removable"
+};
+
 // Where USB discovery looks for drives: the removable disks and CD-ROM drives in the platform's order,
 // each of which can be opened for vendor commands.
 class ScsiDriveSource {
@@ -34,6 +48,10 @@ public:
     virtual std::vector<std::string> ListDrives() = 0;
     // Opens a drive for vendor commands without waiting on a busy one; null when it cannot be opened.
     virtual UsbHandle OpenDrive(const std::string& name) = 0;
+    // Opens a drive as OpenDrive does and, when it cannot, says why as far as the source can tell.
+    virtual UsbHandle OpenDriveTellingWhy(const std::string& name, DriveOpenFailure& why);
+    // The drives left out of ListDrives that a module could have been, each with why; none by default.
+    virtual std::vector<DriveLeftOut> LeftOutDrives() { return {}; }
 };
 
 // The source discovery uses: the system's drives unless a test or the built-in simulator installed another.

@@ -9,6 +9,14 @@ std::atomic<ScsiDriveSource*> g_installedSource{nullptr};
 
 }  // namespace
 
+UsbHandle ScsiDriveSource::OpenDriveTellingWhy(const std::string& name, DriveOpenFailure& why) {
+    UsbHandle drive = OpenDrive(name);
+    if (!drive) {
+        why = DriveOpenFailure{};
+    }
+    return drive;
+}
+
 ScsiDriveSource* SetScsiDriveSource(ScsiDriveSource* source) {
     return g_installedSource.exchange(source);
 }

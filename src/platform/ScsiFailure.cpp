@@ -35,18 +35,18 @@ const char* StatusName(uint8_t status) {
 
 const char* HostStatusName(uint16_t status) {
     static const char* const kNames[] = {
-        "OK",    "no connection", "bus busy", "timed out",  "bad target", "aborted",
-        "parity", "error",        "reset",    "bad interrupt", "passed through", "soft error",
+        "OK",     "no connection", "bus busy", "timed out",     "bad target",     "aborted",
+        "parity", "error",         "reset",    "bad interrupt", "passed through", "soft error",
     };
     return status < sizeof(kNames) / sizeof(kNames[0]) ? kNames[status] : "unknown";
 }
 
 const char* SenseKeyName(uint8_t key) {
     static const char* const kNames[] = {
-        "NO SENSE",       "RECOVERED ERROR", "NOT READY",       "MEDIUM ERROR",
-        "HARDWARE ERROR", "ILLEGAL REQUEST", "UNIT ATTENTION",  "DATA PROTECT",
-        "BLANK CHECK",    "VENDOR SPECIFIC", "COPY ABORTED",    "ABORTED COMMAND",
-        "reserved",       "VOLUME OVERFLOW", "MISCOMPARE",      "COMPLETED",
+        "NO SENSE",       "RECOVERED ERROR", "NOT READY",      "MEDIUM ERROR",
+        "HARDWARE ERROR", "ILLEGAL REQUEST", "UNIT ATTENTION", "DATA PROTECT",
+        "BLANK CHECK",    "VENDOR SPECIFIC", "COPY ABORTED",   "ABORTED COMMAND",
+        "reserved",       "VOLUME OVERFLOW", "MISCOMPARE",     "COMPLETED",
     };
     return kNames[key & 0x0F];
 }
@@ -93,16 +93,16 @@ std::string ScsiCommandText(const uint8_t (&cdb)[6]) {
 
 std::string ScsiRequestEndText(const ScsiRequestEnd& end) {
     char text[256];
-    int used = std::snprintf(text, sizeof(text), "SCSI status 0x%02X (%s), host status 0x%02X (%s), driver status 0x%02X",
-                             end.status, StatusName(end.status), end.hostStatus, HostStatusName(end.hostStatus),
-                             end.driverStatus);
+    int used = std::snprintf(
+        text, sizeof(text), "SCSI status 0x%02X (%s), host status 0x%02X (%s), driver status 0x%02X",
+        end.status, StatusName(end.status), end.hostStatus, HostStatusName(end.hostStatus), end.driverStatus);
     if (used < 0 || static_cast<size_t>(used) >= sizeof(text)) {
         return text;
     }
     if (end.sense.present) {
         std::snprintf(text + used, sizeof(text) - static_cast<size_t>(used),
-                      ", sense key 0x%X (%s), ASC 0x%02X, ASCQ 0x%02X", end.sense.key, SenseKeyName(end.sense.key),
-                      end.sense.asc, end.sense.ascq);
+                      ", sense key 0x%X (%s), ASC 0x%02X, ASCQ 0x%02X", end.sense.key,
+                      SenseKeyName(end.sense.key), end.sense.asc, end.sense.ascq);
     } else {
         std::snprintf(text + used, sizeof(text) - static_cast<size_t>(used), ", no sense data");
     }

@@ -7,6 +7,7 @@
 #include "platform/Trace.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
+#include "protocol/OpenFailureText.h"
 #include "protocol/Packet.h"
 #include "protocol/SerialPacketPort.h"
 #include "protocol/UsbDiscovery.h"
@@ -33,7 +34,11 @@ int CCommunication::OpenConnection(int nMode, const std::string& strPortName, in
         if (OpenSerialPort(strPortName, nBaudIndex) != 1) {
             char text[512];
             std::snprintf(text, sizeof(text), "Failed to open %s port!", strPortName.c_str());
-            ShowMessageBox(text, "", MB_OK);
+            // Below the message, the system's reason and what to do about it.
+            const std::string path = SerialDevicePath(strPortName);
+            const OpenFailureReason why =
+                SerialOpenFailureReason(path.empty() ? strPortName : path, g_serialPort.GetLastError());
+            ShowMessageBox(std::string(text) + "\n" + OpenFailureLine(why), "", MB_OK);
             CloseConnection();
             return OPEN_SERIAL_FAILED;
         }
@@ -42,8 +47,10 @@ int CCommunication::OpenConnection(int nMode, const std::string& strPortName, in
     m_port = std::make_unique<UsbPacketPort>(m_hUsbDevice, m_pStop);
     // A new USB connection never keeps the handle of the last one.
     m_hUsbDevice.reset();
-    if (!UsbFindDevice(m_hUsbDevice, byDstId)) {
-        ShowMessageBox("Failed to open USB port!", "", MB_OK);
+    m_usbDiscovery = UsbDiscoveryReport{};
+    if (!UsbFindDevice(m_hUsbDevice, byDstId, &m_usbDiscovery)) {
+        const OpenFailureReason why = UsbOpenFailureReason(m_usbDiscovery, byDstId);
+        ShowMessageBox("Failed to open USB port!\n" + OpenFailureLine(why), "", MB_OK);
         CloseConnection();
         return OPEN_USB_NOT_FOUND;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/ScsiBackend.h"
 #include "platform/Window.h"
+#include "protocol/UsbDiscovery.h"
 
 // Progress of the serial bulk transfers: wParam the percentage done, lParam the kind.
 constexpr uint32_t WM_TRANSFER_PROGRESS = WM_USER + 12;
@@ -62,6 +63,8 @@ public:
     void SetProgressWindow(HWND hwnd) { m_hwndProgress = hwnd; }
     // 1 when g_serialPort is open and configured, else 0; shows nothing.
     int OpenSerialPort(const std::string& strPortName, int nBaudIndex);
+    // What the last USB discovery passed over, and why.
+    const UsbDiscoveryReport& LastUsbDiscovery() const { return m_usbDiscovery; }
 
     int TestConnection();
     int SetParam(uint8_t byType, uint32_t dwValue);
@@ -122,6 +125,10 @@ private:
     bool RunCommand(uint16_t wCmd, const uint8_t* pbyPayload = nullptr, uint16_t wLength = 0);
     // Receives the response data packet of a command; its result code or COMM_FAILED.
     int ReceiveData(uint16_t wCmd);
+    // The data packet behind a command's response, when the command phase gave commandResult: received
+    // after a success, not asked for after a module's refusal. When the response or the data packet could
+    // not be taken, what the module still sends of its answer is waited out.
+    int ReceiveDataAfter(uint16_t wCmd, int commandResult);
     // Frames a command data packet, sends it and receives the answer; its result code or COMM_FAILED.
     int SendData(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength);
     // A command whose response is followed by a data packet from the module; copies nSize data bytes out.
@@ -132,4 +139,5 @@ private:
 
     // The serial line until a connection is opened; then the transport chosen by its mode.
     std::unique_ptr<PacketPort> m_port;
+    UsbDiscoveryReport m_usbDiscovery;
 };

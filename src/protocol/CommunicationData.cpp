@@ -8,6 +8,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
+#include "protocol/PacketPort.h"
 
 namespace {
 
@@ -18,13 +19,20 @@ int ReceivedDataBytes() {
 
 }  // namespace
 
+int CCommunication::ReceiveDataAfter(uint16_t wCmd, int commandResult) {
+    const int result = commandResult == 0 ? ReceiveData(wCmd) : commandResult;
+    if (result == COMM_FAILED) {
+        // A response the host could not take (damaged, late, for another host) still has the data
+        // packet behind it, and a data packet that broke off may have the rest of it to come: waited out
+        // as the rest of a refused image is.
+        m_port->DiscardImageStream();
+    }
+    return result;
+}
+
 int CCommunication::CommandWithData(uint16_t wCmd, const uint8_t* pbyPayload, uint16_t wLength,
                                     uint8_t* pbyOut, int nSize) {
-    int result = Command(wCmd, pbyPayload, wLength);
-    if (result != 0) {
-        return result;
-    }
-    result = ReceiveData(wCmd);
+    const int result = ReceiveDataAfter(wCmd, Command(wCmd, pbyPayload, wLength));
     if (result != 0) {
         return result;
     }
@@ -48,15 +56,9 @@ int CCommunication::CommandThenData(uint16_t wCmd, const uint8_t* pbyData, uint1
 }
 
 int CCommunication::GetDeviceInfo(char* pBuffer, int nCapacity) {
-    if (!RunCommand(CMD_GET_DEVICE_INFO)) {
-        return COMM_FAILED;
-    }
-    int result = PacketResult();
-    if (result != 0) {
-        return result;
-    }
-    const int announced = GetU16(g_packetBuffer + PKT_VALUE);
-    result = ReceiveData(CMD_GET_DEVICE_INFO);
+    const int commandResult = Command(CMD_GET_DEVICE_INFO);
+    const int announced = commandResult == 0 ? GetU16(g_packetBuffer + PKT_VALUE) : 0;
+    const int result = ReceiveDataAfter(CMD_GET_DEVICE_INFO, commandResult);
     if (result != 0 || pBuffer == nullptr || nCapacity <= 0) {
         return result;
     }
@@ -88,12 +90,9 @@ int CCommunication::DownTemplate(int nRamBuffer, const uint8_t* pbyTemplate) {
 }
 
 int CCommunication::GetEnrolledIdList(int* pnCount, int* pnIds, int nCapacity) {
-    int result = Command(CMD_GET_ENROLLED_ID_LIST);
-    if (result != 0) {
-        return result;
-    }
-    const int announced = GetU16(g_packetBuffer + PKT_VALUE);
-    result = ReceiveData(CMD_GET_ENROLLED_ID_LIST);
+    const int commandResult = Command(CMD_GET_ENROLLED_ID_LIST);
+    const int announced = commandResult == 0 ? GetU16(g_packetBuffer + PKT_VALUE) : 0;
+    const int result = ReceiveDataAfter(CMD_GET_ENROLLED_ID_LIST, commandResult);
     if (result != 0) {
         return result;
     }

@@ -116,3 +116,50 @@ std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direct
     line += "  " + packet.hex;
     return line;
 }
+
+const char* const TRANSFER_KIND_NAME = "transfer";
+
+TransferSummary SummariseTransfer(const BulkTransferNote& note, uint32_t durationMs) {
+    TransferSummary transfer;
+    transfer.command = note.command;
+    transfer.commandName = CommandName(note.command);
+    transfer.toModule = note.toModule;
+    transfer.usb = note.usb;
+    transfer.totalBytes = note.totalBytes;
+    transfer.movedBytes = note.movedBytes;
+    transfer.chunks = note.chunks;
+    transfer.durationMs = durationMs;
+    transfer.result = note.result;
+    transfer.resultText = GetResultText(note.result);
+    return transfer;
+}
+
+std::string ThroughputText(uint64_t bytes, uint32_t durationMs) {
+    if (durationMs == 0) {
+        return "-";
+    }
+    char text[48];
+    // Bytes per millisecond are kilobytes per second.
+    std::snprintf(text, sizeof(text), "%.1f kB/s", static_cast<double>(bytes) / durationMs);
+    return text;
+}
+
+std::string TransferFigures(const TransferSummary& transfer) {
+    std::string text = std::to_string(transfer.movedBytes);
+    if (transfer.movedBytes != transfer.totalBytes) {
+        text += " of " + std::to_string(transfer.totalBytes);
+    }
+    text += " bytes in " + std::to_string(transfer.chunks) + (transfer.usb ? " raw transfers" : " chunks");
+    text += ", " + std::to_string(transfer.durationMs) + " ms, " +
+            ThroughputText(transfer.movedBytes, transfer.durationMs);
+    return text;
+}
+
+std::string FormatTransferTrace(const TransferSummary& transfer, const std::string& time) {
+    char head[200];
+    std::snprintf(head, sizeof(head), "%s %s %-13s %s (0x%02X) ", time.c_str(),
+                  transfer.toModule ? "TX" : "RX", TRANSFER_KIND_NAME,
+                  transfer.commandName != nullptr ? transfer.commandName : "?", transfer.command);
+    return head + TransferFigures(transfer) + " result " + std::to_string(transfer.result) + " \"" +
+           transfer.resultText + "\"";
+}

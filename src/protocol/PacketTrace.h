@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/BulkTransferNote.h"
+
 // One packet taken apart for a reader: what the trace of the command-line tool prints and a packet monitor
-// shows. The bytes may be anything the line carried; nothing is read outside the size given.
+// shows. The bytes may be anything the line carried; nothing is read outside the size given. A bulk
+// transfer is shown whole, as one summary, in place of its chunks.
 
 enum class PacketKind { Command, Response, CommandData, ResponseData, Unknown };
 enum class PacketDirection { Sent, Received };
@@ -38,3 +41,34 @@ const char* PacketKindName(PacketKind kind);
 //   12:00:01.262 RX response      GetUserCount (0x48) 1->0 len 2 result 0 "Succcess"  55 AA ...
 // The time is the caller's, so that both outputs of a packet show the same one.
 std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction, const std::string& time);
+
+// A bulk transfer as a whole, from its note and the time it took.
+struct TransferSummary {
+    uint16_t command = 0;
+    const char* commandName = nullptr;  // null for a code that names no command
+    bool toModule = false;
+    bool usb = false;
+    uint64_t totalBytes = 0;
+    uint64_t movedBytes = 0;
+    uint32_t chunks = 0;
+    uint32_t durationMs = 0;
+    int32_t result = 0;
+    std::string resultText;
+};
+
+TransferSummary SummariseTransfer(const BulkTransferNote& note, uint32_t durationMs);
+
+// "transfer": the kind of a summary row.
+extern const char* const TRANSFER_KIND_NAME;
+
+// "79.3 kB/s" (1 kB = 1000 bytes); "-" when no time was measured.
+std::string ThroughputText(uint64_t bytes, uint32_t durationMs);
+
+// "64372 bytes in 130 chunks, 812 ms, 79.3 kB/s"; "40000 of 64372 bytes ..." for a transfer that broke
+// off; "raw transfers" in place of chunks over USB.
+std::string TransferFigures(const TransferSummary& transfer);
+
+// One line without line break, in the columns of the packet lines:
+//   12:00:02.100 RX transfer      UpImage (0x22) 64372 bytes in 130 chunks, 812 ms, 79.3 kB/s result 0
+//   "Succcess"
+std::string FormatTransferTrace(const TransferSummary& transfer, const std::string& time);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Ticks.h"
+#include "protocol/BulkTransferNote.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -65,26 +66,30 @@ bool SerialPacketPort::StopRequested() const {
 }
 
 int SerialPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
+    BulkTransferAnnouncer transfer(CMD_UPGRADE_FIRMWARE, true, false, dwLength);
     for (uint32_t done = 0; done < dwLength;) {
         // Between two acknowledged chunks the module waits for the next one or for a new command.
         if (StopRequested()) {
-            return COMM_FAILED;
+            return transfer.End(COMM_FAILED);
         }
         const int count = ChunkSize(dwLength - done, FIRMWARE_CHUNK_SIZE);
         const int result = SendChunk(CMD_UPGRADE_FIRMWARE, pbyData + done, static_cast<uint16_t>(count));
         if (result != 0) {
-            return result;
+            return transfer.End(result);
         }
         done += static_cast<uint32_t>(count);
+        transfer.Moved(static_cast<uint64_t>(count));
         Progress(done, dwLength, PROGRESS_FIRMWARE);
         if (count == FIRMWARE_CHUNK_SIZE) {
             Sleep(CHUNK_PAUSE_MS);
         }
     }
-    return 0;
+    return transfer.End(0);
 }
 
 int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t nTotal) {
+    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, false,
+                                   nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0);
     for (int32_t done = 0; done < nTotal;) {
         const int count = ChunkSize(nTotal - done, IMAGE_CHUNK_SIZE);
         int result = ReceiveData(CMD_UP_IMAGE) ? PacketResult() : COMM_FAILED;
@@ -95,33 +100,37 @@ int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t n
         if (result != 0) {
             // The module goes on sending the image unasked; its rest must not meet the next command.
             DiscardImageStream();
-            return result;
+            return transfer.End(result);
         }
         std::memcpy(pbyImage + done, g_packetBuffer + IMAGE_DATA_OFFSET, static_cast<size_t>(count));
         done += count;
+        transfer.Moved(static_cast<uint64_t>(count));
         Progress(static_cast<uint64_t>(done), static_cast<uint64_t>(nTotal), PROGRESS_UP_IMAGE);
     }
-    return 0;
+    return transfer.End(0);
 }
 
 int SerialPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
+    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, false,
+                                   nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0);
     uint8_t chunk[2 + IMAGE_CHUNK_SIZE];
     for (int32_t index = 0, done = 0; done < nTotal; ++index) {
         if (StopRequested()) {
-            return COMM_FAILED;
+            return transfer.End(COMM_FAILED);
         }
         const int count = ChunkSize(nTotal - done, IMAGE_CHUNK_SIZE);
         PutU16(chunk, static_cast<uint16_t>(index));
         std::memcpy(chunk + 2, pbyImage + done, static_cast<size_t>(count));
         const int result = SendChunk(CMD_DOWN_IMAGE, chunk, static_cast<uint16_t>(count + 2));
         if (result != 0) {
-            return result;
+            return transfer.End(result);
         }
         done += count;
+        transfer.Moved(static_cast<uint64_t>(count));
         Progress(static_cast<uint64_t>(done), static_cast<uint64_t>(nTotal), PROGRESS_DOWN_IMAGE);
         if (count == IMAGE_CHUNK_SIZE) {
             Sleep(CHUNK_PAUSE_MS);
         }
     }
-    return 0;
+    return transfer.End(0);
 }

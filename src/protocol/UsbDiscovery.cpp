@@ -1,31 +1,143 @@
 #include "protocol/UsbDiscovery.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Trace.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbPacketExchange.h"
+#include "transport/UsbVendorCodes.h"
 
 namespace {
 
 constexpr uint8_t DISCOVERY_SOURCE_ID = 0;
 
-// Runs the connection test against one drive: true when a module there answers it with success.
-bool AnswersConnectionTest(ScsiBackend* drive, uint8_t byDstId) {
-    return MakeCommandPacket(CMD_TEST_CONNECTION, DISCOVERY_SOURCE_ID, byDstId) &&
-           UsbSendCommandPacket(drive, CMD_TEST_CONNECTION) && PacketResult() == ERR_SUCCESS;
+// A drive under test: every request goes through to it, and the first one it fails is kept, so that a
+// drive that refused the vendor command can be told from one that answered wrongly.
+class WatchedDrive : public ScsiBackend {
+public:
+    explicit WatchedDrive(ScsiBackend& drive) : m_drive(drive) {}
+
+    ScsiOutcome Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer, uint32_t count,
+                      uint32_t timeoutSeconds) override {
+        const ScsiOutcome outcome = m_drive.Issue(cdb, direction, buffer, count, timeoutSeconds);
+        if (!m_refused && (!outcome.completed || outcome.status != 0)) {
+            m_refused = true;
+            m_status = outcome.completed ? outcome.status : 0xFF;
+        }
+        return outcome;
+    }
+
+    bool Refused() const { return m_refused; }
+    uint8_t Status() const { return m_status; }
+
+private:
+    ScsiBackend& m_drive;
+    bool m_refused = false;
+    uint8_t m_status = 0;
+};
+
+bool AllFiller(const uint8_t* bytes, size_t count) {
+    return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == USB_FILLER; });
+}
+
+// Runs the connection test against one drive: true when a module there answers it with success;
+// otherwise the verdict says what the drive did.
+bool AnswersConnectionTest(ScsiBackend& drive, uint8_t byDstId, PassedOverDrive& verdict) {
+    WatchedDrive watched(drive);
+    if (!MakeCommandPacket(CMD_TEST_CONNECTION, DISCOVERY_SOURCE_ID, byDstId)) {
+        return false;
+    }
+    if (UsbSendCommandPacket(&watched, CMD_TEST_CONNECTION)) {
+        if (PacketResult() == ERR_SUCCESS) {
+            return true;
+        }
+        verdict.verdict = DriveVerdict::WrongAnswer;
+        verdict.result = PacketResult();
+    } else if (watched.Refused()) {
+        verdict.verdict = DriveVerdict::RefusedVendorCommand;
+        verdict.scsiStatus = watched.Status();
+    } else {
+        verdict.verdict =
+            AllFiller(g_packetBuffer, FIXED_PACKET_SIZE) ? DriveVerdict::NoAnswer : DriveVerdict::WrongAnswer;
+    }
+    return false;
+}
+
+void PassOver(const PassedOverDrive& drive, UsbDiscoveryReport* pReport) {
+    TRACE("UsbFindDevice - passed over " + PassedOverText(drive));
+    if (pReport != nullptr) {
+        pReport->passedOver.push_back(drive);
+    }
 }
 
 }  // namespace
 
-bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId) {
+std::string PassedOverText(const PassedOverDrive& drive) {
+    char detail[64] = "";
+    switch (drive.verdict) {
+        case DriveVerdict::NotRemovable:
+            return drive.name + ": not removable";
+        case DriveVerdict::NoGenericNode:
+            return drive.name + ": no SCSI generic node";
+        case DriveVerdict::CannotOpen: {
+            std::string text = drive.name + ": cannot open";
+            if (!drive.path.empty()) {
+                text += " " + drive.path;
+            }
+            return drive.error != 0 ? text + ": " + std::strerror(drive.error) : text;
+        }
+        case DriveVerdict::RefusedVendorCommand:
+            if (drive.scsiStatus == 0xFF) {
+                return drive.name + ": refused the vendor command (the request did not complete)";
+            }
+            std::snprintf(detail, sizeof(detail), " (SCSI status 0x%02X)", drive.scsiStatus);
+            return drive.name + ": refused the vendor command" + detail;
+        case DriveVerdict::NoAnswer:
+            return drive.name + ": no answer to the connection test";
+        case DriveVerdict::WrongAnswer:
+            if (drive.result < 0) {
+                return drive.name + ": wrong answer to the connection test";
+            }
+            std::snprintf(detail, sizeof(detail), " (result %d)", static_cast<int>(drive.result));
+            return drive.name + ": wrong answer to the connection test" + detail;
+    }
+    return drive.name;
+}
+
+bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId, UsbDiscoveryReport* pReport) {
     ScsiDriveSource& source = CurrentScsiDriveSource();
+    for (const DriveLeftOut& left : source.LeftOutDrives()) {
+        PassedOverDrive drive;
+        drive.name = left.name;
+        drive.verdict = DriveVerdict::NotRemovable;
+        PassOver(drive, pReport);
+    }
     for (const std::string& name : source.ListDrives()) {
+        if (pReport != nullptr) {
+            ++pReport->triedDrives;
+        }
+        PassedOverDrive drive;
+        drive.name = name;
         // A drive that cannot be opened, a busy one among them, is passed over.
-        UsbHandle candidate = source.OpenDrive(name);
-        if (candidate && AnswersConnectionTest(candidate.get(), byDstId)) {
+        DriveOpenFailure why;
+        UsbHandle candidate = source.OpenDriveTellingWhy(name, why);
+        if (!candidate) {
+            drive.verdict = why.kind == DriveOpenFailure::NoGenericNode ? DriveVerdict::NoGenericNode
+                                                                        : DriveVerdict::CannotOpen;
+            drive.path = why.path;
+            drive.error = why.error;
+            PassOver(drive, pReport);
+            continue;
+        }
+        if (AnswersConnectionTest(*candidate, byDstId, drive)) {
             hDevice = std::move(candidate);
             return true;
         }
         // Any other drive is closed again as the candidate goes out of scope.
+        PassOver(drive, pReport);
     }
     return false;
 }
@@ -35,7 +147,8 @@ std::vector<std::string> UsbListModuleDrives(uint8_t byDstId) {
     std::vector<std::string> found;
     for (const std::string& name : source.ListDrives()) {
         UsbHandle candidate = source.OpenDrive(name);
-        if (candidate && AnswersConnectionTest(candidate.get(), byDstId)) {
+        PassedOverDrive ignored;
+        if (candidate && AnswersConnectionTest(*candidate, byDstId, ignored)) {
             found.push_back(name);
         }
     }

@@ -1,5 +1,6 @@
 #include "protocol/UsbPacketPort.h"
 
+#include "protocol/BulkTransferNote.h"
 #include "protocol/Commands.h"
 #include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
@@ -16,14 +17,34 @@ bool UsbPacketPort::SendData(uint16_t wCmd) {
     return UsbSendDataPacket(m_hDevice.get(), wCmd);
 }
 
+// Raw transfers tell nothing of how far a failed one got: only a whole transfer counts as moved.
+
 int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) {
-    return UsbReadImage(m_hDevice.get(), pbyImage, nTotal, byType) ? 0 : COMM_FAILED;
+    const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
+    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, true, total);
+    if (!UsbReadImage(m_hDevice.get(), pbyImage, nTotal, byType)) {
+        return transfer.End(COMM_FAILED);
+    }
+    transfer.Moved(total, total == uint64_t{2} * USB_IMAGE_HALF ? 2 : 1);
+    return transfer.End(0);
 }
 
 int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
-    return UsbWriteImage(m_hDevice.get(), pbyImage, nTotal) ? 0 : COMM_FAILED;
+    const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
+    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, true, total);
+    if (!UsbWriteImage(m_hDevice.get(), pbyImage, nTotal)) {
+        return transfer.End(COMM_FAILED);
+    }
+    transfer.Moved(total);
+    return transfer.End(0);
 }
 
 int UsbPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
-    return UsbWriteFirmware(m_hDevice.get(), pbyData, dwLength, m_pStop) ? 0 : COMM_FAILED;
+    BulkTransferAnnouncer transfer(CMD_UPGRADE_FIRMWARE, true, true, dwLength);
+    if (!UsbWriteFirmware(m_hDevice.get(), pbyData, dwLength, m_pStop)) {
+        return transfer.End(COMM_FAILED);
+    }
+    transfer.Moved(dwLength,
+                   static_cast<uint32_t>((uint64_t{dwLength} + USB_FIRMWARE_CHUNK - 1) / USB_FIRMWARE_CHUNK));
+    return transfer.End(0);
 }

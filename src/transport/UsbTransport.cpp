@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "platform/Edition.h"
+#include "platform/ScsiFailure.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -51,13 +53,25 @@ bool ScsiPassThroughOut(ScsiBackend* hDevice, const uint8_t (&cdb)[6], const uin
     const ScsiOutcome outcome =
         hDevice->Issue(cdb, ScsiDirection::Out, const_cast<uint8_t*>(pBuffer), dwCount, dwTimeoutSeconds);
     // The module must have taken every byte, or what follows would land in the wrong place.
+    if (outcome.completed && outcome.status == 0 && outcome.transferred != dwCount) {
+        TRACE("ScsiPassThroughOut - " + ScsiCommandText(cdb) + ": the drive took " +
+              std::to_string(outcome.transferred) + " of " + std::to_string(dwCount) + " bytes");
+    }
     return outcome.completed && outcome.status == 0 && outcome.transferred == dwCount;
 }
 
 bool ScsiReadWhole(ScsiBackend* hDevice, const uint8_t (&cdb)[6], uint8_t* pBuffer, uint32_t dwCount,
                    uint32_t dwTimeoutSeconds) {
     uint32_t moved = dwCount;
-    return ScsiPassThroughIn(hDevice, cdb, pBuffer, &moved, dwTimeoutSeconds) && moved == dwCount;
+    if (!ScsiPassThroughIn(hDevice, cdb, pBuffer, &moved, dwTimeoutSeconds)) {
+        return false;
+    }
+    if (moved != dwCount) {
+        TRACE("ScsiReadWhole - " + ScsiCommandText(cdb) + ": the drive gave " + std::to_string(moved) +
+              " of " + std::to_string(dwCount) + " bytes");
+        return false;
+    }
+    return true;
 }
 
 bool UsbReadDataBody(ScsiBackend* hDevice, uint8_t* pBuffer, uint32_t dwCount) {

@@ -89,8 +89,11 @@ void ExpectMenuBarAboveTheDialog(CRidgeonDlg& dlg, int dialogHeightUnits) {
     EXPECT_EQ(entries,
               (std::vector<QString>{QStringLiteral("Back Up Database…"), QStringLiteral("Restore Database…"),
                                     QStringLiteral("Compare with Backup…"), QStringLiteral("Exit")}));
-    EXPECT_TRUE(bar->actions()[1]->menu()->actions().isEmpty());
-    EXPECT_TRUE(bar->actions()[2]->menu()->actions().isEmpty());
+    // View opens the packet monitor, Help the About box.
+    ASSERT_EQ(bar->actions()[1]->menu()->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[1]->menu()->actions()[0]->text(), QStringLiteral("Packet Monitor"));
+    ASSERT_EQ(bar->actions()[2]->menu()->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[2]->menu()->actions()[0]->text(), QStringLiteral("About"));
 
     QWidget* client = dlg.ClientArea();
     EXPECT_GT(bar->height(), 0);

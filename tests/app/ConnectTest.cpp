@@ -82,14 +82,21 @@ TEST_F(Connect, NoModuleOnAnyUsbDrive) {
     static_cast<QRadioButton*>(m_dlg->Control(IDC_USB))->setChecked(true);
     Click(IDC_CONNECT);
     SetScsiDriveSource(previous);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Failed to open USB port!"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Failed to open USB port!\nNo drive answered as the module with "
+                                       "device ID 0: sdb: refused the vendor command (SCSI status "
+                                       "0x02). Check that the module is plugged in and answers to "
+                                       "device ID 0."});
     ExpectConnected(false);
 }
 
 TEST_F(Connect, PortThatDoesNotExist) {
     List(IDC_COM_PORT)->setEditText(QStringLiteral("/dev/ttyNoSuchPort"));
     Click(IDC_CONNECT);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Failed to open /dev/ttyNoSuchPort port!"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Failed to open /dev/ttyNoSuchPort port!\n/dev/ttyNoSuchPort: No "
+                                       "such file or directory. There is no such device: 'whorlix-cli "
+                                       "ports' lists the ports present."});
     ExpectConnected(false);
     EXPECT_FALSE(g_serialPort.IsOpen());
 }

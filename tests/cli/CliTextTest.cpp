@@ -6,9 +6,9 @@
 
 #include "JsonReader.h"
 #include "cli/Json.h"
-#include "cli/OpenFailure.h"
 #include "cli/ProgressBar.h"
 #include "cli/TerminalText.h"
+#include "protocol/OpenFailureText.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST(CliText, OpenFailuresGiveTheReasonAndAHint) {
     EXPECT_NE(OpenFailureHint(EWOULDBLOCK, true).find("Another program holds it"), std::string::npos);
     EXPECT_EQ(OpenFailureHint(EIO, false), "");
     EXPECT_EQ(
-        SerialOpenFailure("Failed to open COM3 port!", "/dev/ttyS2", EACCES),
+        OpenFailureOneLine("Failed to open COM3 port!", SerialOpenFailureReason("/dev/ttyS2", EACCES)),
         "Failed to open COM3 port! (/dev/ttyS2: Permission denied) Your user needs access to the port: add "
         "it to the dialout group (sudo usermod -aG dialout $USER) and log in again.");
     EXPECT_EQ(SerialErrorText(1460), "timed out");

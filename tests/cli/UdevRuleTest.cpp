@@ -309,7 +309,7 @@ TEST(UdevRuleText, GivesTheDriveAccessAndKeepsModemManagerOffBothDevices) {
 TEST(UdevRuleText, KeepsTheFileAheadOfTheRulesThatGrantUaccess) {
     const std::string file = fs::path(UDEV_RULE_FILE).filename().string();
     EXPECT_EQ(fs::path(UDEV_RULE_FILE).parent_path(), "/etc/udev/rules.d");
-    EXPECT_LT(file, "73-seat-late.rules");
+    EXPECT_LT(file, "71-seat.rules");
     EXPECT_EQ(fs::path(file).extension(), ".rules");
 }
 
@@ -493,9 +493,9 @@ TEST(UdevRuleCommand, EndsWithoutARuleWhenThereIsNothingToWriteItFor) {
 TEST(UdevRuleCommand, ReportsInJsonWhatItFound) {
     const CliOutcome outcome = RunCli({"--json", "--port", "Simulator", "udev-rule"});
     EXPECT_EQ(outcome.status, 3);
-    const std::vector<JsonValue> objects = JsonReader::ParseLines(outcome.out);
-    ASSERT_EQ(objects.size(), 1u) << outcome.out;
-    const JsonValue* report = &objects[0];
+    const std::optional<std::vector<JsonValue>> objects = JsonReader::ParseLines(outcome.out);
+    ASSERT_TRUE(objects && objects->size() == 1u) << outcome.out;
+    const JsonValue* report = &objects->front();
     EXPECT_EQ((*report)["command"].text, "udev-rule");
     EXPECT_FALSE((*report)["ok"].boolean);
     EXPECT_EQ((*report)["exit"].number, 3);

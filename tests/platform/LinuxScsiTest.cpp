@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,35 @@ TEST(LinuxScsiBackend, BytesMovedComeFromTheResidueInBothDirections) {
     for (const auto& c : cases) {
         EXPECT_EQ(ScsiBytesMoved(c.requested, c.resid), c.moved) << c.requested << " less " << c.resid;
     }
+}
+
+// What discovery needs to say why it passed over a drive: the drives of hardware left out of the list, and
+// why a drive would not open.
+TEST(SysfsDriveDiagnostics, TellsWhichDrivesAreLeftOutAndWhyADriveWouldNotOpen) {
+    FakeSystem system;
+    system.AddBlock("sda", "0");  // a fixed disk
+    system.AddBlock("sdb", "1");
+    system.AddGenericNode("sdb", "sg2");
+    system.AddDevFolder("sg2");   // cannot be opened for writing
+    system.AddBlock("sdc", "1");  // no generic node
+    system.AddBlock("sr0", nullptr);
+    fs::create_directories(system.SysRoot() + "/block/loop0");  // no device: not hardware
+    SysfsScsiDriveSource source(system.SysRoot(), system.DevRoot());
+
+    const std::vector<DriveLeftOut> left = source.LeftOutDrives();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "sda");
+    EXPECT_EQ(left[0].reason, "not removable");
+
+    DriveOpenFailure why;
+    EXPECT_EQ(source.OpenDriveTellingWhy("sdb", why), nullptr);
+    EXPECT_EQ(why.kind, DriveOpenFailure::CannotOpen);
+    EXPECT_EQ(why.path, system.DevRoot() + "/sg2");
+    EXPECT_EQ(why.error, EISDIR);
+    why = {};
+    EXPECT_EQ(source.OpenDriveTellingWhy("sdc", why), nullptr);
+    EXPECT_EQ(why.kind, DriveOpenFailure::NoGenericNode);
+    EXPECT_EQ(why.error, 0);
 }
 
 TEST(ScsiDriveSourceChoice, IsTheSystemsSysfsUnlessAnotherIsInstalled) {

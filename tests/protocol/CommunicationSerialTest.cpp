@@ -278,8 +278,13 @@ TEST(CommunicationConnection, PortsThatCannotBeOpened) {
     EXPECT_EQ(link.OpenConnection(COMM_MODE_SERIAL, "/dev/nonexistent-port", 4, 0, 1), OPEN_SERIAL_FAILED);
     EXPECT_EQ(link.OpenConnection(COMM_MODE_SERIAL, "COM16", 4, 0, 1), OPEN_SERIAL_FAILED);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Failed to open /dev/nonexistent-port port!");
-    EXPECT_EQ(boxes.Boxes()[1].text, "Failed to open COM16 port!");
+    // The message, and below it the system's reason.
+    EXPECT_EQ(
+        boxes.Boxes()[0].text,
+        "Failed to open /dev/nonexistent-port port!\n/dev/nonexistent-port: No such file or directory. There "
+        "is no such device: 'whorlix-cli ports' lists the ports present.");
+    EXPECT_EQ(boxes.Boxes()[1].text.rfind("Failed to open COM16 port!\n/dev/ttyS15: ", 0), 0u)
+        << boxes.Boxes()[1].text;
     EXPECT_FALSE(g_serialPort.IsOpen());
     EXPECT_EQ(link.TestConnection(), COMM_FAILED) << "nothing open: the first exchange fails";
 }

@@ -219,7 +219,24 @@ TEST_F(SysfsDiscovery, TriesRemovableAndCdRomDrivesInNameOrderAndClosesThem) {
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(watch.Opened(), (Names{"sg1", "sg5"})) << "the fixed disk's node is never opened";
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << "every drive tried is closed again";
-    EXPECT_EQ(trace.Lines().size(), 2u) << "one failed request per drive tried";
+    // One failed request per drive tried, and one line for each drive passed over, saying why.
+    std::vector<std::string> failedRequests;
+    std::vector<std::string> passedOver;
+    for (const std::string& line : trace.Lines()) {
+        if (line.find("SG_IO failed") != std::string::npos) {
+            failedRequests.push_back(line);
+        } else if (line.find("passed over ") != std::string::npos) {
+            passedOver.push_back(line.substr(line.find("passed over ") + 12));
+        }
+    }
+    EXPECT_EQ(failedRequests.size(), 2u) << testing::PrintToString(trace.Lines());
+    EXPECT_EQ(
+        passedOver,
+        (Names{"sda: not removable", "sdb: refused the vendor command (the request did not complete)",
+               "sdc: no SCSI generic node", "sdd: cannot open " + Dev("sg3") + ": No such file or directory",
+               "sde: cannot open " + Dev("sg4") + ": Is a directory",
+               "sr0: refused the vendor command (the request did not complete)"}));
+    EXPECT_EQ(trace.Lines().size(), failedRequests.size() + passedOver.size());
 }
 
 }  // namespace

@@ -13,8 +13,12 @@ MainMenu BuildMainMenu(QMenuBar* bar) {
     menu.compareWithBackup = file->addAction(QStringLiteral("Compare with Backup…"));
     file->addSeparator();
     menu.exit = file->addAction(QStringLiteral("Exit"));
-    bar->addMenu(QStringLiteral("View"))->setObjectName(QStringLiteral("menuView"));
-    bar->addMenu(QStringLiteral("Help"))->setObjectName(QStringLiteral("menuHelp"));
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("menuView"));
+    menu.packetMonitor = view->addAction(QStringLiteral("Packet Monitor"));
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    menu.about = help->addAction(QStringLiteral("About"));
     EnableMenuCommands(menu, false);
     return menu;
 }

@@ -16,10 +16,12 @@
 #include <iterator>
 #include <vector>
 
+#include "app/dialog/AboutBox.h"
 #include "app/dialog/DialogProfile.h"
 #include "app/dialog/MainDialogControls.h"
 #include "app/dialog/PortList.h"
 #include "app/dialog/UserInput.h"
+#include "app/monitor/PacketMonitor.h"
 #include "platform/MessageBox.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultText.h"
@@ -43,7 +45,9 @@ QString ResultText(int nResult) {
 CRidgeonDlg::CRidgeonDlg(QWidget* parent) : CRidgeonDlg(CurrentDialogProfile(), parent) {}
 
 CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
-    : ControlTableDialog(*profile.dialog, parent), m_profile(profile) {
+    : ControlTableDialog(*profile.dialog, parent),
+      m_pPacketMonitor(std::make_unique<PacketMonitor>()),
+      m_profile(profile) {
     CreateControls();
     BindControls();
     m_menu = BuildMainMenu(MenuBar());
@@ -149,6 +153,10 @@ void CRidgeonDlg::RouteMenu() {
     }
     // Closing the window ends a running workflow first, as the close box does.
     connect(m_menu.exit, &QAction::triggered, this, [this] { close(); });
+    // Only windows: they may open while a workflow runs.
+    connect(m_menu.packetMonitor, &QAction::triggered, this, [this] { m_pPacketMonitor->Show(this); });
+    connect(m_menu.about, &QAction::triggered, this,
+            [this] { ShowAboutBox(m_pPacketMonitor->LastSavedPath()); });
 }
 
 void CRidgeonDlg::InitControls() {
@@ -296,6 +304,9 @@ void CRidgeonDlg::OnFpCountChange() {
 }
 
 intptr_t CRidgeonDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (m_pPacketMonitor->Take(message, lParam)) {
+        return 0;
+    }
     if (message == WM_TRANSFER_PROGRESS) {
         m_strResult = m_profile.progressHead(lParam) + QStringLiteral("%1%...").arg(static_cast<int>(wParam));
         UpdateData(false);

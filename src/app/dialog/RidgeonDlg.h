@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "app/dialog/ControlTableDialog.h"
 #include "app/dialog/FingerWnd.h"
@@ -11,6 +12,7 @@
 
 class QComboBox;
 class QCheckBox;
+class PacketMonitor;
 
 struct DialogProfile;
 
@@ -34,7 +36,8 @@ public:
     bool IsCommand(int id) const;
     ~CRidgeonDlg() override;
 
-    // Synchronous messages: transfer progress is shown; everything else takes the default path.
+    // Synchronous messages: packets and bulk transfers go to the packet log, transfer progress is shown;
+    // everything else takes the default path.
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     // Moves every bound value between the controls and the members, in member order: true reads the
@@ -138,6 +141,8 @@ public:
     QComboBox* m_cmbEnrollCount = nullptr;
     QString m_strNote;  // the earlier edition's ID note
     MainMenu m_menu;
+    // The packet log, filled from the packet notifications, and its window (View › Packet Monitor).
+    std::unique_ptr<PacketMonitor> m_pPacketMonitor;
 
 protected:
     QWidget* CreateFingerView() override;

@@ -5,6 +5,7 @@
 #include "app/dialog/MainDialogControls.h"
 #include "app/dialog/PortList.h"
 #include "app/dialog/RidgeonDlg.h"
+#include "app/monitor/PacketMonitor.h"
 #include "platform/MessageBox.h"
 
 void CRidgeonDlg::PrepareSimulatorIfChosen() {
@@ -29,6 +30,7 @@ void CRidgeonDlg::OnConnect() {
         return;
     }
     PrepareSimulatorIfChosen();
+    m_pPacketMonitor->MarkConnect();
     if (m_link.OpenConnection(m_nCommMode, portName.toStdString(), baudIndex, 0,
                               static_cast<uint8_t>(m_nDstDeviceId & 0xFF)) != OPEN_OK) {
         return;

@@ -1,0 +1,105 @@
+#include "app/monitor/PacketLogFile.h"
+
+#include "platform/RegularFile.h"
+#include "protocol/PacketFormat.h"
+
+namespace {
+
+// Bytes gathered before each write to the file.
+constexpr size_t WRITE_PIECE = 64 * 1024;
+
+std::string JoinFields(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& field : fields) {
+        if (!line.empty()) {
+            line += ',';
+        }
+        line += CsvField(field);
+    }
+    return line + "\r\n";
+}
+
+std::string OptionalNumber(bool present, long long value) {
+    return present ? std::to_string(value) : std::string();
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+    std::string field = text;
+    if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' ||
+                           field[0] == '\t' || field[0] == '\r')) {
+        field.insert(field.begin(), '\'');
+    }
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        return field;
+    }
+    std::string quoted = "\"";
+    for (const char c : field) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string WholePacketHex(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) {
+            hex += ' ';
+        }
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
+std::string PacketLogCsvHeader() {
+    return JoinFields({"time_ms", "direction", "kind", "command", "code", "src", "dst", "length", "result",
+                       "result_text", "checksum", "bytes"});
+}
+
+std::string PacketLogCsvLine(const PacketRecord& record) {
+    const std::string time = std::to_string(record.timeMs);
+    const std::string direction = record.direction == PacketDirection::Sent ? "TX" : "RX";
+    if (const TransferSummary* transfer = record.transfer.get()) {
+        return JoinFields(
+            {time, direction, TRANSFER_KIND_NAME, transfer->commandName ? transfer->commandName : "?",
+             std::to_string(transfer->command), "", "", std::to_string(transfer->movedBytes),
+             std::to_string(transfer->result), transfer->resultText, "", TransferFigures(*transfer)});
+    }
+    const PacketFields packet = record.Decode();
+    const bool head = packet.hasHead;
+    return JoinFields({time, direction, PacketKindName(packet.kind),
+                       head ? (packet.commandName ? packet.commandName : "?") : "",
+                       OptionalNumber(head, packet.command), OptionalNumber(head, packet.srcId),
+                       OptionalNumber(head, packet.dstId), OptionalNumber(head, packet.length),
+                       OptionalNumber(packet.hasResult, packet.result),
+                       packet.hasResult ? packet.resultText : "",
+                       packet.size >= DATA_PACKET_OVERHEAD ? (packet.checksumOk ? "ok" : "bad") : "",
+                       WholePacketHex(record.bytes)});
+}
+
+bool SavePacketLog(const char* pszPath, PacketLogFormat format,
+                   const std::function<const PacketRecord*()>& next) {
+    AtomicFileWriter file;
+    if (!file.Begin(pszPath)) {
+        return false;
+    }
+    std::string piece = format == PacketLogFormat::Csv ? PacketLogCsvHeader() : std::string();
+    while (const PacketRecord* record = next()) {
+        piece +=
+            format == PacketLogFormat::Csv ? PacketLogCsvLine(*record) : PacketRecordLine(*record) + "\n";
+        if (piece.size() >= WRITE_PIECE) {
+            if (!file.Write(piece.data(), piece.size())) {
+                return false;
+            }
+            piece.clear();
+        }
+    }
+    return file.Write(piece.data(), piece.size()) && file.Commit();
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+#include "app/monitor/PacketRecord.h"
+
+// The packet log as a table: one row per record, oldest first. It keeps a bounded number of rows and of
+// packet bytes, dropping the oldest beyond them and counting what it dropped, so that a loop left running
+// overnight cannot exhaust memory. Records arrive in the middle of exchanges; they wait in a queue and
+// join the table once the event loop turns, many at a time, so that adding rows costs the exchange no
+// more than a copy of the packet.
+class PacketLogModel : public QAbstractTableModel {
+public:
+    enum Column {
+        Time,
+        Direction,
+        Kind,
+        Command,
+        Code,
+        Source,
+        Destination,
+        Length,
+        Result,
+        ResultText,
+        Checksum,
+        Bytes
+    };
+    static constexpr int kColumnCount = Bytes + 1;
+
+    static constexpr size_t kDefaultMaxRows = 100000;
+    static constexpr size_t kDefaultMaxBytes = size_t{32} << 20;
+
+    explicit PacketLogModel(QObject* parent = nullptr);
+
+    // Limits for the rows and for the packet bytes they hold together; the defaults unless a test sets
+    // smaller ones.
+    void SetLimits(size_t maxRows, size_t maxBytes);
+
+    void Add(PacketRecord&& record);
+    // Moves the waiting records into the table now, unless paused.
+    void Flush();
+
+    // While paused the table stands still; records go on arriving and appear on resume (within the limits).
+    // The listener hears, now and then, that records are waiting.
+    void SetPaused(bool bPaused);
+    void SetWaitingListener(std::function<void()> listener) { m_waitingListener = std::move(listener); }
+    bool IsPaused() const { return m_paused; }
+    // Forgets every row, waiting or shown, and the count of dropped ones.
+    void Clear();
+
+    // Rows dropped to stay within the limits since the last Clear.
+    uint64_t DroppedRows() const { return m_dropped; }
+    // Records waiting to join the table.
+    size_t WaitingRows() const { return m_waiting.size(); }
+    const PacketRecord& Record(int row) const { return m_rows[static_cast<size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    // Drops the oldest waiting records beyond the limits; rows shown go first.
+    void DropOldest();
+    static QString CellText(const PacketRecord& record, const PacketFields& packet, int column);
+
+    std::deque<PacketRecord> m_rows;
+    std::deque<PacketRecord> m_waiting;
+    size_t m_rowBytes = 0;
+    size_t m_waitingBytes = 0;
+    size_t m_maxRows = kDefaultMaxRows;
+    size_t m_maxBytes = kDefaultMaxBytes;
+    uint64_t m_dropped = 0;
+    bool m_paused = false;
+    QTimer m_flush;
+    std::function<void()> m_waitingListener;
+};

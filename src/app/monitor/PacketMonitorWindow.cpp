@@ -1,0 +1,266 @@
+#include "app/monitor/PacketMonitorWindow.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+
+#include "app/files/FilePicker.h"
+#include "app/monitor/PacketFilter.h"
+#include "app/monitor/PacketLogModel.h"
+#include "platform/MessageBox.h"
+#include "protocol/CommandNames.h"
+
+namespace {
+
+constexpr int HEX_DUMP_WIDTH = 16;
+
+QPushButton* AddButton(QHBoxLayout* row, const char* text, const char* name) {
+    auto* button = new QPushButton(QString::fromUtf8(text));
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+QString PacketHexDump(const std::vector<uint8_t>& bytes) {
+    QString dump;
+    for (size_t line = 0; line < bytes.size(); line += HEX_DUMP_WIDTH) {
+        dump += QStringLiteral("%1 ").arg(line, 5, 10, QLatin1Char(' '));
+        for (size_t i = line; i < bytes.size() && i < line + HEX_DUMP_WIDTH; ++i) {
+            dump += QStringLiteral(" %1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+        }
+        dump += QLatin1Char('\n');
+    }
+    return dump;
+}
+
+PacketMonitorWindow::PacketMonitorWindow(PacketLogModel& log, QWidget* parent) : QWidget(parent), m_log(log) {
+    // A window of its own even with the main window as parent, which keeps it usable while that one runs.
+    setWindowFlags(Qt::Window);
+    setWindowTitle(QStringLiteral("Packet Monitor"));
+    setObjectName(QStringLiteral("packetMonitor"));
+    resize(1000, 560);
+
+    m_filter = new PacketFilter(log, this);
+    m_view = new QTableView;
+    m_view->setModel(m_filter);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setWordWrap(false);
+    m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_detail = new QPlainTextEdit;
+    m_detail->setReadOnly(true);
+    m_detail->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_status = new QLabel;
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(m_view);
+    split->addWidget(m_detail);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeToolRow());
+    layout->addWidget(split, 1);
+    layout->addWidget(m_status);
+
+    // New rows keep the end of the list in sight while it is there.
+    connect(m_filter, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar* bar = m_view->verticalScrollBar();
+        m_followEnd = bar->value() >= bar->maximum();
+    });
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_followEnd) {
+            m_view->scrollToBottom();
+        }
+        UpdateStatus();
+    });
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
+    connect(m_filter, &QAbstractItemModel::modelReset, this, [this] {
+        ShowSelected();
+        UpdateStatus();
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ShowSelected(); });
+    m_log.SetWaitingListener([this] { UpdateStatus(); });
+    UpdateStatus();
+}
+
+PacketMonitorWindow::~PacketMonitorWindow() {
+    m_log.SetWaitingListener(nullptr);
+}
+
+QWidget* PacketMonitorWindow::MakeToolRow() {
+    auto* tools = new QWidget;
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_pause = AddButton(row, "Pause", "pauseButton");
+    m_pause->setCheckable(true);
+    connect(m_pause, &QPushButton::clicked, this, [this] { OnPause(); });
+    connect(AddButton(row, "Clear", "clearButton"), &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(AddButton(row, "Copy", "copyButton"), &QPushButton::clicked, this, [this] { OnCopy(); });
+    connect(AddButton(row, "Save as Text…", "saveTextButton"), &QPushButton::clicked, this,
+            [this] { OnSave(PacketLogFormat::Text); });
+    connect(AddButton(row, "Save as CSV…", "saveCsvButton"), &QPushButton::clicked, this,
+            [this] { OnSave(PacketLogFormat::Csv); });
+    row->addStretch(1);
+    m_command = new QComboBox;
+    m_command->setObjectName(QStringLiteral("commandFilter"));
+    m_direction = new QComboBox;
+    m_direction->setObjectName(QStringLiteral("directionFilter"));
+    FillFilterLists();
+    row->addWidget(new QLabel(QStringLiteral("Command:")));
+    row->addWidget(m_command);
+    row->addWidget(new QLabel(QStringLiteral("Direction:")));
+    row->addWidget(m_direction);
+    connect(m_command, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+    connect(m_direction, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+    return tools;
+}
+
+void PacketMonitorWindow::FillFilterLists() {
+    m_command->addItem(QStringLiteral("All commands"), PacketFilter::kAnyCommand);
+    // Every code that names a command of either edition.
+    for (int code = 0; code <= 0xFF; ++code) {
+        if (const char* name = CommandName(static_cast<uint16_t>(code))) {
+            m_command->addItem(
+                QStringLiteral("%1 (0x%2)").arg(QString::fromLatin1(name)).arg(code, 2, 16, QLatin1Char('0')),
+                code);
+        }
+    }
+    m_direction->addItem(QStringLiteral("Both directions"), static_cast<int>(PacketFilter::Direction::Both));
+    m_direction->addItem(QStringLiteral("Sent (TX)"), static_cast<int>(PacketFilter::Direction::Sent));
+    m_direction->addItem(QStringLiteral("Received (RX)"),
+                         static_cast<int>(PacketFilter::Direction::Received));
+}
+
+void PacketMonitorWindow::ApplyFilter() {
+    m_filter->SetCommand(m_command->currentData().toInt());
+    m_filter->SetDirection(static_cast<PacketFilter::Direction>(m_direction->currentData().toInt()));
+    UpdateStatus();
+}
+
+std::vector<const PacketRecord*> PacketMonitorWindow::ShownRecords() const {
+    std::vector<const PacketRecord*> records;
+    records.reserve(static_cast<size_t>(m_filter->rowCount()));
+    for (int row = 0; row < m_filter->rowCount(); ++row) {
+        records.push_back(&m_log.Record(m_filter->mapToSource(m_filter->index(row, 0)).row()));
+    }
+    return records;
+}
+
+std::vector<const PacketRecord*> PacketMonitorWindow::SelectedRecords() const {
+    QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<const PacketRecord*> records;
+    for (const QModelIndex& index : rows) {
+        records.push_back(&m_log.Record(m_filter->mapToSource(index).row()));
+    }
+    return records;
+}
+
+QString PacketMonitorWindow::DetailText() const {
+    return m_detail->toPlainText();
+}
+
+QString PacketMonitorWindow::StatusText() const {
+    return m_status->text();
+}
+
+void PacketMonitorWindow::ShowSelected() {
+    const QModelIndex current = m_view->selectionModel()->currentIndex();
+    if (!current.isValid()) {
+        m_detail->clear();
+        return;
+    }
+    const PacketRecord& record = m_log.Record(m_filter->mapToSource(current).row());
+    QString text = QString::fromStdString(PacketRecordLine(record)) + QStringLiteral("\n\n");
+    if (record.IsTransfer()) {
+        text += QStringLiteral("One row for the whole transfer: ") +
+                QString::fromStdString(TransferFigures(*record.transfer));
+    } else {
+        text += QStringLiteral("%1 bytes:\n").arg(record.bytes.size()) + PacketHexDump(record.bytes);
+    }
+    m_detail->setPlainText(text);
+}
+
+void PacketMonitorWindow::UpdateStatus() {
+    QString text = QStringLiteral("%1 of %2 rows shown").arg(m_filter->rowCount()).arg(m_log.rowCount());
+    if (m_log.DroppedRows() > 0) {
+        text += QStringLiteral(", %1 oldest dropped").arg(m_log.DroppedRows());
+    }
+    if (m_log.IsPaused()) {
+        text += QStringLiteral("; paused, %1 waiting").arg(m_log.WaitingRows());
+    }
+    m_status->setText(text);
+}
+
+void PacketMonitorWindow::OnPause() {
+    m_log.SetPaused(!m_log.IsPaused());
+    m_pause->setChecked(m_log.IsPaused());
+    m_pause->setText(m_log.IsPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    UpdateStatus();
+}
+
+void PacketMonitorWindow::OnClear() {
+    m_log.Clear();
+}
+
+void PacketMonitorWindow::OnCopy() {
+    m_log.Flush();
+    std::vector<const PacketRecord*> records = SelectedRecords();
+    if (records.empty()) {
+        records = ShownRecords();
+    }
+    QString text;
+    for (const PacketRecord* record : records) {
+        text += QString::fromStdString(PacketRecordLine(*record)) + QLatin1Char('\n');
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
+    FilePickRequest request;
+    request.kind = FilePickRequest::Save;
+    const bool csv = format == PacketLogFormat::Csv;
+    request.title =
+        csv ? QStringLiteral("Save Packet Log as CSV") : QStringLiteral("Save Packet Log as Text");
+    request.filter = csv ? QStringLiteral("CSV files (*.csv);;All files (*)")
+                         : QStringLiteral("Text files (*.txt *.log);;All files (*)");
+    request.defaultSuffix = csv ? QStringLiteral("csv") : QStringLiteral("txt");
+    const std::optional<QString> path = PickFile(this, request);
+    if (!path) {
+        return false;
+    }
+    // Rows that are still on their way belong to what is saved, unless the list was paused.
+    m_log.Flush();
+    const std::vector<const PacketRecord*> records = ShownRecords();
+    size_t next = 0;
+    const bool saved = SavePacketLog(path->toLocal8Bit().constData(), format, [&]() -> const PacketRecord* {
+        return next < records.size() ? records[next++] : nullptr;
+    });
+    if (!saved) {
+        ShowMessageBox(QStringLiteral("Cannot save the packet log to %1.").arg(*path).toStdString(), "",
+                       MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    m_lastSaved = *path;
+    return true;
+}

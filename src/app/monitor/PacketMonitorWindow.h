@@ -1,0 +1,63 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include "app/monitor/PacketLogFile.h"
+
+class PacketFilter;
+class PacketLogModel;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+// The packet monitor: a window of its own that lists the packet log live, filtered by command and
+// direction, with the whole packet of the selected row below the list. Pause, Clear, Copy and the two
+// saves act on it from its tool row.
+class PacketMonitorWindow : public QWidget {
+public:
+    explicit PacketMonitorWindow(PacketLogModel& log, QWidget* parent = nullptr);
+    ~PacketMonitorWindow() override;
+    PacketMonitorWindow(const PacketMonitorWindow&) = delete;
+    PacketMonitorWindow& operator=(const PacketMonitorWindow&) = delete;
+
+    PacketFilter& Filter() { return *m_filter; }
+    QTableView* View() const { return m_view; }
+    // The rows shown, oldest first; the selected ones for Copy.
+    std::vector<const PacketRecord*> ShownRecords() const;
+    std::vector<const PacketRecord*> SelectedRecords() const;
+    // The selected row in full: its line and every byte, offset by offset.
+    QString DetailText() const;
+    QString StatusText() const;
+    // Where the log was saved last; empty before the first save.
+    const QString& LastSavedPath() const { return m_lastSaved; }
+
+    void OnPause();
+    void OnClear();
+    // Puts the selected rows on the clipboard as text lines; all shown rows when none is selected.
+    void OnCopy();
+    // Asks for a file and saves the rows shown; false when cancelled or the file could not be written.
+    bool OnSave(PacketLogFormat format);
+
+private:
+    QWidget* MakeToolRow();
+    void FillFilterLists();
+    void ApplyFilter();
+    void ShowSelected();
+    void UpdateStatus();
+
+    PacketLogModel& m_log;
+    PacketFilter* m_filter = nullptr;
+    QTableView* m_view = nullptr;
+    QPlainTextEdit* m_detail = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_pause = nullptr;
+    QComboBox* m_command = nullptr;
+    QComboBox* m_direction = nullptr;
+    QString m_lastSaved;
+    bool m_followEnd = true;
+};
+
+// The whole packet as a hex dump: 16 bytes a line, each line led by its offset.
+QString PacketHexDump(const std::vector<uint8_t>& bytes);

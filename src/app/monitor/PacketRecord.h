@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "protocol/PacketTrace.h"
+
+// One row of the packet log: a packet as it went over the line, or a bulk transfer summed up in place of
+// its chunks.
+struct PacketRecord {
+    uint32_t timeMs = 0;  // since the connection was opened
+    PacketDirection direction = PacketDirection::Sent;
+    std::vector<uint8_t> bytes;                       // the whole packet; empty for a transfer
+    std::shared_ptr<const TransferSummary> transfer;  // set for a transfer only
+
+    bool IsTransfer() const { return transfer != nullptr; }
+    // The command code: the packet's (when it is long enough to have one) or the transfer's; -1 for none.
+    int Command() const;
+    // The packet taken apart; for a transfer an empty packet.
+    PacketFields Decode() const;
+};
+
+// The line a record makes in the text log and on the clipboard: the trace line of the command-line tool,
+// with the time since connecting ("   12345 ms") in place of the time of day.
+std::string PacketRecordLine(const PacketRecord& record);
+
+// "12345 ms", right-aligned to eight digits.
+std::string RecordTimeText(uint32_t timeMs);

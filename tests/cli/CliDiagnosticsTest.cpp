@@ -1,0 +1,56 @@
+// What the tool says about the link beyond results: the driver's trace lines with WHORLIX_DEBUG=1, and
+// the line that sums up a bulk transfer in --trace.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "CliProcess.h"
+#include "SimulatedPort.h"
+#include "store/ScratchFolder.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CliDiagnostics, DebugEnvironmentWritesTheDriversTraceLines) {
+    const std::vector<std::string> args = {"--port", "/dev/whorlix-no-such-port", "count"};
+    CliProcess::Options debug;
+    debug.environment = {"WHORLIX_DEBUG=1"};
+    const CliOutcome traced = RunCli(args, debug);
+    EXPECT_EQ(traced.status, 3);
+    EXPECT_TRUE(Contains(traced.err, "CSerial::Open - Unable to open port")) << traced.err;
+    EXPECT_TRUE(Contains(traced.err,
+                         "whorlix-cli: Failed to open /dev/whorlix-no-such-port port! "
+                         "(/dev/whorlix-no-such-port: No such file or directory)"))
+        << traced.err;
+
+#ifdef NDEBUG
+    // Any other value, or none, keeps them out (debug builds always write them).
+    for (const char* value : {"WHORLIX_DEBUG=0", "WHORLIX_DEBUG=yes"}) {
+        CliProcess::Options quiet;
+        quiet.environment = {value};
+        const CliOutcome outcome = RunCli(args, quiet);
+        EXPECT_FALSE(Contains(outcome.err, "CSerial::")) << value << ": " << outcome.err;
+    }
+#endif
+}
+
+TEST(CliDiagnostics, TheTraceSumsUpEachBulkTransferInOneLine) {
+    SimulatedPort port;
+    ASSERT_TRUE(port.started);
+    ScratchFolder scratch;
+    const CliOutcome outcome = RunCli(port.Args({"--trace", "image", "get", "-o", scratch.Path("f.bmp")}));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::regex summary(
+        R"(\d\d:\d\d:\d\d\.\d{3} RX transfer +UpImage \(0x22\) 64372 bytes in 130 chunks, \d+ ms, [0-9.]+ kB/s result 0 "Succcess")");
+    EXPECT_TRUE(std::regex_search(outcome.err, summary)) << outcome.err;
+    // Every chunk keeps its own line as well: the trace shows every packet.
+    const std::regex chunk(R"(RX response data +UpImage \(0x22\))");
+    EXPECT_EQ(std::distance(std::sregex_iterator(outcome.err.begin(), outcome.err.end(), chunk),
+                            std::sregex_iterator()),
+              130);
+}
+
+}  // namespace
