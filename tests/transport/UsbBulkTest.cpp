@@ -7,10 +7,10 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "protocol/UsbPacketExchange.h"
 #include "sim/SimImage.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
-#include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
 // Raw image and firmware transfers.
