@@ -1,10 +1,12 @@
 // What the packet monitor costs a transfer: the window's Up Image at 921600 baud against the simulated
 // module paced at the line rate, with the monitor open and recording every packet, and with nobody
-// listening to the packet notifications at all, as before there was a monitor. The rounds alternate in one
-// run; the figure is the median time of the image's upload with the monitor over the median without.
+// listening to the packet notifications at all, as before there was a monitor. The rounds come in pairs,
+// one of each, taken one right after the other so that the load of the machine weighs on both alike; the
+// figure is the median over the pairs of the upload's time with the monitor over its time without.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,7 +29,8 @@
 namespace {
 
 constexpr int BAUD_INDEX = 7;  // 921600
-constexpr int ROUNDS_EACH_WAY = 8;
+constexpr int PAIRS = 16;
+constexpr int SETTLE_MS = 100;
 constexpr const char* kPortName = "BenchModule";
 
 using Clock = std::chrono::steady_clock;
@@ -103,8 +106,8 @@ int main(int argc, char** argv) {
     UploadTimer timer(dlg);
     std::vector<double> with;
     std::vector<double> without;
-    for (int round = 0; round < 2 * ROUNDS_EACH_WAY; ++round) {
-        // A B B A: drift in the machine's load falls on both sides alike.
+    for (int round = 0; round < 2 * PAIRS; ++round) {
+        // Each pair in turn starts with the monitor and without it.
         const bool monitored = (round % 4 == 1) || (round % 4 == 2);
         if (monitored) {
             g_hwndNotify = &dlg;
@@ -120,6 +123,9 @@ int main(int argc, char** argv) {
                 window->hide();
             }
         }
+        // The windows settle first, as they do before a person's next click: what the last round left to
+        // paint is painted now.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, SETTLE_MS);
         CRidgeonDlg::PumpMessages();
         module.PressFinger(1);
         Click(dlg, IDC_UP_IMAGE);
@@ -134,10 +140,17 @@ int main(int argc, char** argv) {
     const size_t rows = static_cast<size_t>(dlg.m_pPacketMonitor->Log().rowCount());
     Click(dlg, IDC_DISCONNECT);
 
-    const double ratio = Median(with) / Median(without);
-    std::fprintf(stderr,
-                 "monitor_overhead: upload %.1f ms with the monitor, %.1f ms without; %zu rows logged\n",
-                 Median(with), Median(without), rows);
+    std::vector<double> ratios;
+    for (size_t pair = 0; pair < with.size() && pair < without.size(); ++pair) {
+        ratios.push_back(with[pair] / without[pair]);
+    }
+    const double ratio = Median(ratios);
+    std::fprintf(
+        stderr,
+        "monitor_overhead: upload %.1f ms with the monitor, %.1f ms without (medians); pairs from %.3f to "
+        "%.3f; %zu rows logged\n",
+        Median(with), Median(without), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), rows);
     std::printf("monitor_overhead_ratio: %.3f\n", ratio);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
@@ -29,7 +30,9 @@ protected:
     PacketLogModel& Log() { return m_dlg->m_pPacketMonitor->Log(); }
     // The window, opened through View › Packet Monitor.
     PacketMonitorWindow& Window() {
-        m_dlg->m_menu.packetMonitor->trigger();
+        if (m_dlg->m_pPacketMonitor->Window() == nullptr) {
+            m_dlg->m_menu.packetMonitor->trigger();
+        }
         PacketMonitorWindow* window = m_dlg->m_pPacketMonitor->Window();
         EXPECT_NE(window, nullptr);
         return *window;
@@ -250,6 +253,7 @@ TEST_F(PacketMonitorTest, AFileThatCannotBeWrittenIsSaidAndNothingElseChanges) {
 
 TEST_F(PacketMonitorTest, CopyPutsTheSelectedRowsOnTheClipboard) {
     RunCountAndUpload();
+    ASSERT_GT(Shown().size(), 1u);
     QTableView* view = Window().View();
     view->selectRow(0);
     Find<QPushButton>("copyButton")->click();
@@ -320,6 +324,19 @@ TEST(PacketLog, KeepsTheNewestRowsWithinItsLimitsAndCountsTheDropped) {
     EXPECT_EQ(log.DroppedRows(), 0u);
 }
 
+TEST(PacketLog, RowsThatWaitedThroughATransferJoinRightAfterIt) {
+    PacketLogModel log;
+    log.Hold(true);
+    log.Add(Record(1));
+    log.Add(Record(2));
+    EXPECT_EQ(log.WaitingRows(), 2u);
+    log.Hold(false);
+    // At the next turn of the event loop, without waiting for the usual interval.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.rowCount(), 2);
+    EXPECT_EQ(log.WaitingRows(), 0u);
+}
+
 TEST(PacketLog, ByDefaultTheLastHundredThousandRowsStay) {
     PacketLogModel log;
     for (uint32_t t = 0; t < PacketLogModel::kDefaultMaxRows + 25; ++t) {
@@ -329,6 +346,14 @@ TEST(PacketLog, ByDefaultTheLastHundredThousandRowsStay) {
     EXPECT_EQ(static_cast<size_t>(log.rowCount()), PacketLogModel::kDefaultMaxRows);
     EXPECT_EQ(log.DroppedRows(), 25u);
     EXPECT_EQ(log.Record(0).timeMs, 25u);
+
+    // Full, the log makes room a hundredth at a time, so that the views rarely renumber every row.
+    log.Add(Record(999999));
+    log.Flush();
+    EXPECT_EQ(static_cast<size_t>(log.rowCount()), PacketLogModel::kDefaultMaxRows - 1000 + 1);
+    EXPECT_EQ(log.DroppedRows(), 25u + 1000u);
+    EXPECT_EQ(log.Record(0).timeMs, 1025u);
+    EXPECT_EQ(log.Record(log.rowCount() - 1).timeMs, 999999u);
 }
 
 TEST(PacketLogFile, CsvFieldsAreQuotedAndNeverRunAsFormulas) {

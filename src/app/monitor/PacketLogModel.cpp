@@ -4,8 +4,11 @@
 
 namespace {
 
-// Waiting records join the table at most this often, many at a time.
-constexpr int FLUSH_INTERVAL_MS = 30;
+// Waiting records join the table at most this often, many at a time; the commands that lead into a bulk
+// transfer are then still waiting when it begins, and join the table after it.
+constexpr int FLUSH_INTERVAL_MS = 100;
+// A full log drops at least this share of its rows at once.
+constexpr size_t DROP_BATCH_DIVISOR = 100;
 
 const char* const kHeaders[PacketLogModel::kColumnCount] = {
     "Time (ms)", "Dir",    "Kind",   "Command",     "Code",     "Src",
@@ -43,7 +46,7 @@ void PacketLogModel::Add(PacketRecord&& record) {
     m_waitingBytes += record.bytes.size();
     m_waiting.push_back(std::move(record));
     DropOldest();
-    if (!m_flush.isActive()) {
+    if (!m_held && !m_flush.isActive()) {
         m_flush.start();
     }
 }
@@ -56,6 +59,16 @@ void PacketLogModel::DropOldest() {
     }
 }
 
+void PacketLogModel::Hold(bool bHold) {
+    m_held = bHold;
+    if (m_held) {
+        m_flush.stop();
+    } else if (!m_waiting.empty()) {
+        // What waited through the transfer joins at the next turn of the event loop.
+        QTimer::singleShot(0, this, [this] { Flush(); });
+    }
+}
+
 void PacketLogModel::Flush() {
     m_flush.stop();
     if (m_paused && m_waitingListener) {
@@ -64,11 +77,17 @@ void PacketLogModel::Flush() {
     if (m_paused || m_waiting.empty()) {
         return;
     }
-    // The oldest rows shown make room for the new ones.
+    // The oldest rows shown make room for the new ones. Once the log is full they go a hundredth of it at a
+    // time: taking rows off the front costs the views a pass over every row, which is then rare.
     size_t leaving = 0;
     size_t leavingBytes = 0;
     while (leaving < m_rows.size() && (m_rows.size() - leaving + m_waiting.size() > m_maxRows ||
                                        m_rowBytes - leavingBytes + m_waitingBytes > m_maxBytes)) {
+        leavingBytes += m_rows[leaving].bytes.size();
+        ++leaving;
+    }
+    const size_t batch = m_maxRows / DROP_BATCH_DIVISOR;
+    while (leaving > 0 && leaving < batch && leaving < m_rows.size()) {
         leavingBytes += m_rows[leaving].bytes.size();
         ++leaving;
     }
@@ -120,8 +139,8 @@ QVariant PacketLogModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(IsNumberColumn(index.column()) ? Qt::AlignRight | Qt::AlignVCenter
-                                                                  : Qt::AlignLeft | Qt::AlignVCenter);
+        return static_cast<int>(IsNumberColumn(index.column()) ? Qt::AlignRight | Qt::AlignVCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (role != Qt::DisplayRole) {
         return {};

@@ -7,10 +7,10 @@
 #include "app/monitor/PacketRecord.h"
 
 // The packet log as a table: one row per record, oldest first. It keeps a bounded number of rows and of
-// packet bytes, dropping the oldest beyond them and counting what it dropped, so that a loop left running
-// overnight cannot exhaust memory. Records arrive in the middle of exchanges; they wait in a queue and
-// join the table once the event loop turns, many at a time, so that adding rows costs the exchange no
-// more than a copy of the packet.
+// packet bytes, dropping the oldest beyond them (once full, a hundredth of the rows at a time) and counting
+// what it dropped, so that a loop left running overnight cannot exhaust memory. Records arrive in the middle
+// of exchanges; they wait in a queue and join the table once the event loop turns, many at a time, so that
+// adding rows costs the exchange no more than a copy of the packet.
 class PacketLogModel : public QAbstractTableModel {
 public:
     enum Column {
@@ -47,6 +47,9 @@ public:
     void SetPaused(bool bPaused);
     void SetWaitingListener(std::function<void()> listener) { m_waitingListener = std::move(listener); }
     bool IsPaused() const { return m_paused; }
+    // While a bulk transfer runs the table waits too, so that it takes no time from the transfer; records
+    // join it once the hold ends.
+    void Hold(bool bHold);
     // Forgets every row, waiting or shown, and the count of dropped ones.
     void Clear();
 
@@ -74,6 +77,7 @@ private:
     size_t m_maxBytes = kDefaultMaxBytes;
     uint64_t m_dropped = 0;
     bool m_paused = false;
+    bool m_held = false;
     QTimer m_flush;
     std::function<void()> m_waitingListener;
 };

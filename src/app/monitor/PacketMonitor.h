@@ -18,8 +18,9 @@ public:
     PacketMonitor(const PacketMonitor&) = delete;
     PacketMonitor& operator=(const PacketMonitor&) = delete;
 
-    // Takes one window message; true when it was a packet or transfer notification.
-    bool Take(uint32_t message, intptr_t lParam) { return m_capture.Take(message, lParam); }
+    // Takes one window message; true when it was a packet or transfer notification. While a bulk transfer
+    // runs the log's table waits.
+    bool Take(uint32_t message, intptr_t lParam);
     // A connection opens: times count from now on.
     void MarkConnect() { m_capture.MarkConnect(); }
 

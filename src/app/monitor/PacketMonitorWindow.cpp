@@ -63,6 +63,8 @@ PacketMonitorWindow::PacketMonitorWindow(PacketLogModel& log, QWidget* parent) :
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setWordWrap(false);
     m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Rows of one height, fixed: a long log lays out without measuring each row.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_detail = new QPlainTextEdit;
