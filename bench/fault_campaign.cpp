@@ -341,16 +341,18 @@ int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
     const uint32_t packet = 1 + m_random() % static_cast<uint32_t>(traffic.packets);
     const size_t offset = m_random() % PacketSize(plan, packet);
     delayMs = 0;
-    m_lastFault = std::string(FaultName(fault)) + " on " + KindName(plan) + " (packet " +
-                  std::to_string(packet) + ", byte " + std::to_string(offset) + ")";
+    m_lastFault = std::string(FaultName(fault)) + " on " + KindName(plan);
+    const auto where = [&](const std::string& what) { m_lastFault += " (" + what + ")"; };
     switch (fault) {
         case Fault::None:
             return 0;
         case Fault::Drop:
             faults.DropByte(packet, offset);
+            where("packet " + std::to_string(packet) + ", byte " + std::to_string(offset));
             return timeoutMs;
         case Fault::Corrupt:
             faults.CorruptByte(packet, offset);
+            where("packet " + std::to_string(packet) + ", byte " + std::to_string(offset));
             return timeoutMs;
         case Fault::DelayBelow:
             // Each answer held back, below the time-out; bulk transfers, with an answer to every chunk,
@@ -358,20 +360,28 @@ int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
             delayMs = traffic.answers > 2 ? 10 + m_random() % 90
                                           : 200 + m_random() % static_cast<uint32_t>(timeoutMs - 700);
             faults.SetDelay(delayMs);
+            where(std::to_string(delayMs) + " ms");
             return int64_t{delayMs} * traffic.answers;
         case Fault::DelayAbove:
             delayMs = static_cast<uint32_t>(timeoutMs) + kLateByMs;
             faults.SetDelay(delayMs);
+            where(std::to_string(delayMs) + " ms");
             return delayMs;
-        case Fault::Stall:
-            faults.StallAfter(m_random() % static_cast<uint32_t>(traffic.packets));
+        case Fault::Stall: {
+            const uint32_t after = m_random() % static_cast<uint32_t>(traffic.packets);
+            faults.StallAfter(after);
+            where("after " + std::to_string(after) + " packets");
             return timeoutMs;
+        }
         case Fault::Silent:
             faults.SetSilent(true);
             return timeoutMs;
-        case Fault::HangUp:
-            faults.HangUpAfter(m_random() % static_cast<uint32_t>(traffic.packets));
+        case Fault::HangUp: {
+            const uint32_t after = m_random() % static_cast<uint32_t>(traffic.packets);
+            faults.HangUpAfter(after);
+            where("after " + std::to_string(after) + " packets");
             return 0;
+        }
         case Fault::OtherHost:
             faults.AddressAnswersTo(kOtherHostId, 1);
             return timeoutMs;
