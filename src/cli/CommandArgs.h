@@ -14,7 +14,7 @@ struct CommandSpec {
 
 class CommandArgs {
 public:
-    // Reads args[from...] against the spec. Empty on success; otherwise what is wrong.
+    // Reads args[from...] against the command's option table. Empty on success; otherwise what is wrong.
     std::string Parse(const std::vector<std::string>& args, size_t from, const CommandSpec& spec);
 
     bool Has(const std::string& name) const { return m_values.count(name) != 0; }
