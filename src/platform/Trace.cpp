@@ -17,13 +17,11 @@ constexpr int kByDefault = 4;
 constexpr int kUnread = 8;
 std::atomic<int> g_destinations{kUnread};
 
+// Trace lines are for whoever asks: WHORLIX_DEBUG=1 here, --verbose through SetTraceToStderr. Every build
+// keeps them behind this one check, so that a program's own output never depends on how it was built.
 int DefaultDestinations() {
-#ifndef NDEBUG
-    return kByDefault;
-#else
     const char* debug = std::getenv("WHORLIX_DEBUG");
     return debug != nullptr && std::strcmp(debug, "1") == 0 ? kByDefault : 0;
-#endif
 }
 
 int Destinations() {

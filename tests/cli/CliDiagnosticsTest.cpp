@@ -26,15 +26,13 @@ TEST(CliDiagnostics, DebugEnvironmentWritesTheDriversTraceLines) {
                          "(/dev/whorlix-no-such-port: No such file or directory)"))
         << traced.err;
 
-#ifdef NDEBUG
-    // Any other value, or none, keeps them out (debug builds always write them).
+    // Any other value, or none, keeps them out.
     for (const char* value : {"WHORLIX_DEBUG=0", "WHORLIX_DEBUG=yes"}) {
         CliProcess::Options quiet;
         quiet.environment = {value};
         const CliOutcome outcome = RunCli(args, quiet);
         EXPECT_FALSE(Contains(outcome.err, "CSerial::")) << value << ": " << outcome.err;
     }
-#endif
 }
 
 TEST(CliDiagnostics, TheTraceSumsUpEachBulkTransferInOneLine) {

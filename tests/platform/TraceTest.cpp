@@ -81,15 +81,13 @@ TEST(Trace, VerboseWritesTheLinesToStderrWithFileAndLine) {
     SetTraceToStderr(false);
     EXPECT_EQ(text, "TraceTest.cpp(" + std::to_string(line) + "): CSerial::Open - Unable to open port\n");
 
-#ifdef NDEBUG
-    // Asked no more, and with nothing in the environment, a release build writes nothing.
+    // Asked no more, and with nothing in the environment, nothing is written.
     if (std::getenv("WHORLIX_DEBUG") == nullptr) {
         StderrCapture quiet;
         EXPECT_FALSE(TraceEnabled());
         TRACE("not written");
         EXPECT_EQ(quiet.Text(), "");
     }
-#endif
 }
 
 TEST(Trace, ASinkTakesTheLinesInsteadOfStderr) {
