@@ -141,7 +141,7 @@ int RunCli(int argc, char** argv) {
         return UsageError(output, args[index], UnknownCommand(args[index]));
     }
     CommandArgs commandArgs;
-    const std::string badArgs = commandArgs.Parse(args, index + words, command->spec);
+    const std::string badArgs = commandArgs.Parse(args, index + words, command->syntax);
     if (commandArgs.Help() || options.help) {
         std::printf("%s", CommandHelp(*command).c_str());
         return CLI_EXIT_OK;

@@ -5,8 +5,8 @@
 namespace {
 
 // 0: not accepted; 1: a flag; 2: takes a value.
-int Acceptance(const CommandSpec& spec, const std::string& name) {
-    std::istringstream words(spec.options != nullptr ? spec.options : "");
+int Acceptance(const CommandSyntax& syntax, const std::string& name) {
+    std::istringstream words(syntax.options != nullptr ? syntax.options : "");
     std::string word;
     while (words >> word) {
         if (word == name) {
@@ -31,7 +31,8 @@ const std::string* CommandArgs::Value(const std::string& name) const {
     return found == m_values.end() ? nullptr : &found->second;
 }
 
-std::string CommandArgs::Parse(const std::vector<std::string>& args, size_t from, const CommandSpec& spec) {
+std::string CommandArgs::Parse(const std::vector<std::string>& args, size_t from,
+                               const CommandSyntax& syntax) {
     bool optionsEnded = false;
     for (size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -52,7 +53,7 @@ std::string CommandArgs::Parse(const std::vector<std::string>& args, size_t from
         const size_t equals = arg.find('=');
         const bool inlineValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
         const std::string name = LongName(inlineValue ? arg.substr(0, equals) : arg);
-        const int accepted = Acceptance(spec, name);
+        const int accepted = Acceptance(syntax, name);
         if (accepted == 0 || (accepted == 1 && inlineValue)) {
             return "unknown option " + arg;
         }
@@ -72,11 +73,11 @@ std::string CommandArgs::Parse(const std::vector<std::string>& args, size_t from
         return {};
     }
     const auto count = static_cast<int>(m_arguments.size());
-    if (count < spec.minArguments) {
+    if (count < syntax.minArguments) {
         return "missing argument";
     }
-    if (count > spec.maxArguments) {
-        return "too many arguments (" + m_arguments[static_cast<size_t>(spec.maxArguments)] + ")";
+    if (count > syntax.maxArguments) {
+        return "too many arguments (" + m_arguments[static_cast<size_t>(syntax.maxArguments)] + ")";
     }
     return {};
 }

@@ -13,7 +13,7 @@ struct CliCommand {
     const char* usage;    // the arguments after the name
     const char* summary;  // one line for --help
     const char* details;  // COMMAND --help
-    CommandSpec spec;
+    CommandSyntax syntax;
     CommandEdition edition;
     bool needsLink;
     int (*run)(CliContext& context, const CommandArgs& args);

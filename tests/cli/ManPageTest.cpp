@@ -67,7 +67,7 @@ TEST(CliManPage, NamesEveryCommandAndItsOptions) {
     ASSERT_FALSE(man.empty());
     for (const CliCommand& command : CliCommands()) {
         EXPECT_TRUE(HasEntry(man, command.name)) << command.name;
-        for (const std::string& option : Matches(command.spec.options, R"((-[-a-z]+)=?)")) {
+        for (const std::string& option : Matches(command.syntax.options, R"((-[-a-z]+)=?)")) {
             EXPECT_TRUE(Contains(man, option)) << command.name << " " << option;
         }
     }
