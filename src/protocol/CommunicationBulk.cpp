@@ -21,7 +21,7 @@ int CCommunication::UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, in
     if (result == COMM_FAILED) {
         // The answer may have come late, or addressed to another host, with the image stream behind it:
         // what is left of the stream must not meet the next command.
-        m_port->DiscardImageStream();
+        m_port->DiscardRestOfAnswer();
     }
     if (result != 0) {
         return result;
@@ -30,7 +30,7 @@ int CCommunication::UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, in
     const int height = GetU16(g_packetBuffer + PKT_VALUE + 2);
     const int64_t total = int64_t{width} * height;
     if (total > nCapacity) {
-        m_port->DiscardImageStream();
+        m_port->DiscardRestOfAnswer();
         return IMAGE_SIZE_REFUSED;
     }
     const int read = m_port->ReadImage(byType, pbyImage, static_cast<int32_t>(total));

@@ -25,7 +25,7 @@ int CCommunication::ReceiveDataAfter(uint16_t wCmd, int commandResult) {
         // A response the host could not take (damaged, late, for another host) still has the data
         // packet behind it, and a data packet that broke off may have the rest of it to come: waited out
         // as the rest of a refused image is.
-        m_port->DiscardImageStream();
+        m_port->DiscardRestOfAnswer();
     }
     return result;
 }

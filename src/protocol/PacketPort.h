@@ -26,6 +26,7 @@ public:
     virtual int ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) = 0;
     virtual int WriteImage(const uint8_t* pbyImage, int32_t nTotal) = 0;
     virtual int WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) = 0;
-    // An announced image was refused: whatever of it the module still sends must not meet the next command.
-    virtual void DiscardImageStream() = 0;
+    // An answer was refused or broke off: whatever of it the module still sends must not meet the next
+    // command.
+    virtual void DiscardRestOfAnswer() = 0;
 };

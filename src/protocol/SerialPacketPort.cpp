@@ -42,7 +42,7 @@ bool SerialPacketPort::SendData(uint16_t wCmd) {
     return SendDataPacket(wCmd, m_link.m_bySrcId, m_link.m_byDstId);
 }
 
-void SerialPacketPort::DiscardImageStream() {
+void SerialPacketPort::DiscardRestOfAnswer() {
     DiscardIncoming(STREAM_QUIET_MS, STREAM_DRAIN_LIMIT_MS);
 }
 
@@ -99,7 +99,7 @@ int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t n
         }
         if (result != 0) {
             // The module goes on sending the image unasked; its rest must not meet the next command.
-            DiscardImageStream();
+            DiscardRestOfAnswer();
             return transfer.End(result);
         }
         std::memcpy(pbyImage + done, g_packetBuffer + IMAGE_DATA_OFFSET, static_cast<size_t>(count));

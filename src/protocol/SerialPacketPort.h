@@ -18,7 +18,7 @@ public:
     int ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) override;
     int WriteImage(const uint8_t* pbyImage, int32_t nTotal) override;
     int WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) override;
-    void DiscardImageStream() override;
+    void DiscardRestOfAnswer() override;
 
 private:
     // Frames one chunk as a command data packet and exchanges it: its result code or COMM_FAILED.

@@ -21,8 +21,8 @@ public:
     int ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) override;
     int WriteImage(const uint8_t* pbyImage, int32_t nTotal) override;
     int WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) override;
-    // The drive keeps nothing of a refused image.
-    void DiscardImageStream() override {}
+    // The drive keeps nothing of a refused answer.
+    void DiscardRestOfAnswer() override {}
 
 private:
     UsbHandle& m_hDevice;
