@@ -25,7 +25,7 @@ extern char** environ;
 namespace {
 
 constexpr int kCountRuns = 20;
-constexpr int kRoundTripRuns = 10;
+constexpr int kRoundTripRuns = 20;
 constexpr uint32_t kBaud = 115200;
 constexpr int FIXED = 26;
 constexpr int OVERHEAD = 10;

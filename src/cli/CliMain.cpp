@@ -1,6 +1,5 @@
 #include "cli/CliMain.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -114,8 +113,6 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-    // The module's texts and the serial number typed here are in the system's character set.
-    std::setlocale(LC_CTYPE, "");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     GlobalOptions options;
     size_t index = args.size();

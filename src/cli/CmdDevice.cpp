@@ -7,7 +7,6 @@
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
 #include "cli/ParamReport.h"
-#include "platform/CodePage.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 
@@ -116,7 +115,7 @@ int RunSnSet(CliContext& context, const CommandArgs& args) {
     }
     uint8_t bytes[SN_BUFFER_SIZE] = {};
     std::memcpy(bytes, serialNumber.data(), serialNumber.size());
-    report.fields.AddString("sn", AnsiToUtf8(serialNumber));
+    report.fields.AddString("sn", NarrowToUtf8(serialNumber));
     return Finish(context, report, context.link.SetModuleSN(bytes), kSuccess);
 }
 

@@ -6,7 +6,6 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
-#include "platform/CodePage.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 
@@ -56,6 +55,6 @@ int RunNoteSet(CliContext& context, const CommandArgs& args) {
     }
     uint8_t bytes[NOTE_BUFFER_SIZE] = {};
     std::memcpy(bytes, note.data(), note.size());
-    report.fields.AddInt("id", *id).AddString("note", AnsiToUtf8(note));
+    report.fields.AddInt("id", *id).AddString("note", NarrowToUtf8(note));
     return Finish(context, report, context.link.SetIdNote(*id, bytes), "Result : Success");
 }

@@ -1,18 +1,21 @@
 #include "cli/CommandArgs.h"
 
-#include <sstream>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
-// 0: not accepted; 1: a flag; 2: takes a value.
+// 0: not accepted; 1: a flag; 2: takes a value. The syntax lists the options apart by spaces.
 int Acceptance(const CommandSyntax& syntax, const std::string& name) {
-    std::istringstream words(syntax.options != nullptr ? syntax.options : "");
-    std::string word;
-    while (words >> word) {
+    std::string_view words(syntax.options != nullptr ? syntax.options : "");
+    while (!words.empty()) {
+        const size_t end = std::min(words.find(' '), words.size());
+        const std::string_view word = words.substr(0, end);
+        words.remove_prefix(std::min(end + 1, words.size()));
         if (word == name) {
             return 1;
         }
-        if (word == name + "=") {
+        if (word.size() == name.size() + 1 && word.back() == '=' && word.substr(0, name.size()) == name) {
             return 2;
         }
     }

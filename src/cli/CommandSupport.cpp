@@ -1,5 +1,7 @@
 #include "cli/CommandSupport.h"
 
+#include <clocale>
+
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/NumberText.h"
@@ -55,17 +57,22 @@ void StoreRamBuffer(CliContext& context, CliReport& report, int nId, const std::
     }
 }
 
+std::string NarrowToUtf8(const std::string& narrow) {
+    [[maybe_unused]] static const char* const locale = std::setlocale(LC_CTYPE, "");
+    return AnsiToUtf8(narrow);
+}
+
 std::string ModuleText(const void* pBuffer, size_t nCapacity) {
     const auto* bytes = static_cast<const char*>(pBuffer);
     size_t length = 0;
     while (length < nCapacity && bytes[length] != '\0') {
         ++length;
     }
-    return AnsiToUtf8(std::string(bytes, length));
+    return NarrowToUtf8(std::string(bytes, length));
 }
 
 size_t CharacterCount(const std::string& narrow) {
-    const std::string utf8 = AnsiToUtf8(narrow);
+    const std::string utf8 = NarrowToUtf8(narrow);
     size_t count = 0;
     for (size_t i = 0; i < utf8.size(); ++count) {
         const size_t length = Utf8SequenceLength(utf8, i);

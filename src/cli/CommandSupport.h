@@ -28,6 +28,10 @@ int Finish(CliContext& context, CliReport& report, int nResult, const std::strin
 // "duplicate_id" for result 24, or the result's text.
 void StoreRamBuffer(CliContext& context, CliReport& report, int nId, const std::string& successText);
 
+// Text in the system's narrow character set as UTF-8. The locale is taken from the environment at the
+// first conversion, not at every start: most commands never convert anything.
+std::string NarrowToUtf8(const std::string& narrow);
+
 // A text the module sent, in the system's narrow character set, up to its first zero byte or the end of
 // the buffer, as UTF-8.
 std::string ModuleText(const void* pBuffer, size_t nCapacity);

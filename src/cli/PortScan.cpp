@@ -1,12 +1,12 @@
 #include "cli/PortScan.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "platform/FolderEntries.h"
 #include "platform/RegularFile.h"
 #include "store/NaturalOrder.h"
 
@@ -19,19 +19,9 @@ constexpr int kUsbParentLevels = 5;
 // An attribute of sysfs is a short text.
 constexpr size_t kAttributeBytes = 256;
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(dir);
+// Entry names of a folder in natural order (ttyS2 before ttyS10); empty when it cannot be read.
+std::vector<std::string> SortedEntries(const std::string& folder) {
+    std::vector<std::string> names = FolderEntries(folder);
     std::sort(names.begin(), names.end(), NaturalLess);
     return names;
 }
@@ -102,7 +92,7 @@ bool HasUart(const std::string& sysRoot, const std::string& name) {
 
 std::vector<SerialPortInfo> ScanSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
     std::vector<SerialPortInfo> ports;
-    for (const std::string& name : FolderEntries(devRoot)) {
+    for (const std::string& name : SortedEntries(devRoot)) {
         const int number = SerialNumberOf(name);
         SerialPortInfo port;
         port.path = devRoot + "/" + name;
@@ -116,7 +106,7 @@ std::vector<SerialPortInfo> ScanSerialPorts(const std::string& devRoot, const st
         ports.push_back(port);
     }
     const std::string byIdFolder = devRoot + "/serial/by-id";
-    for (const std::string& link : FolderEntries(byIdFolder)) {
+    for (const std::string& link : SortedEntries(byIdFolder)) {
         const std::string target = RealPath(byIdFolder + "/" + link);
         for (SerialPortInfo& port : ports) {
             if (!target.empty() && target == RealPath(port.path)) {

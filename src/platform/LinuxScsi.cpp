@@ -1,6 +1,5 @@
 #include "platform/LinuxScsi.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -11,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/FolderEntries.h"
 #include "platform/ScsiFailure.h"
 #include "platform/Trace.h"
 
@@ -43,20 +43,9 @@ bool IsCdRomName(const std::string& name) {
     return name.rfind("sr", 0) == 0 && HasDigitsFrom(name, 2);
 }
 
-// Entry names of a folder, without "." and "..", sorted; empty when it cannot be read.
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(dir);
+// Entry names of a folder in byte order; empty when it cannot be read.
+std::vector<std::string> SortedEntries(const std::string& path) {
+    std::vector<std::string> names = FolderEntries(path);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -175,7 +164,7 @@ SysfsScsiDriveSource::SysfsScsiDriveSource(std::string sysRoot, std::string devR
 std::vector<std::string> SysfsScsiDriveSource::ListDrives() {
     const std::string blockRoot = m_sysRoot + "/block/";
     std::vector<std::string> drives;
-    for (const std::string& name : FolderEntries(blockRoot)) {
+    for (const std::string& name : SortedEntries(blockRoot)) {
         if (IsCdRomName(name) || ReadAttribute(blockRoot + name + "/removable") == "1") {
             drives.push_back(name);
         }
@@ -188,14 +177,14 @@ std::string SysfsScsiDriveSource::GenericNodeOf(const std::string& name) const {
         return {};
     }
     const std::string device = m_sysRoot + "/block/" + name + "/device";
-    for (const std::string& entry : FolderEntries(device + "/scsi_generic")) {
+    for (const std::string& entry : SortedEntries(device + "/scsi_generic")) {
         if (IsGenericNodeName(entry)) {
             return entry;
         }
     }
     // Kernels with the deprecated sysfs layout show the node as a link named "scsi_generic:sgN" instead.
     const std::string oldPrefix = "scsi_generic:";
-    for (const std::string& entry : FolderEntries(device)) {
+    for (const std::string& entry : SortedEntries(device)) {
         if (entry.rfind(oldPrefix, 0) == 0 && IsGenericNodeName(entry.substr(oldPrefix.size()))) {
             return entry.substr(oldPrefix.size());
         }
@@ -207,7 +196,7 @@ std::vector<DriveLeftOut> SysfsScsiDriveSource::LeftOutDrives() {
     const std::string blockRoot = m_sysRoot + "/block/";
     const std::vector<std::string> listed = ListDrives();
     std::vector<DriveLeftOut> left;
-    for (const std::string& name : FolderEntries(blockRoot)) {
+    for (const std::string& name : SortedEntries(blockRoot)) {
         const bool isHardware = access((blockRoot + name + "/device").c_str(), F_OK) == 0;
         if (isHardware && std::find(listed.begin(), listed.end(), name) == listed.end()) {
             left.push_back({name, "not removable"});

@@ -1,9 +1,10 @@
 #include "store/TemplateFile.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
+#include <algorithm>
+
+#include "platform/FolderEntries.h"
 #include "platform/RegularFile.h"
 #include "store/NaturalOrder.h"
 
@@ -46,18 +47,17 @@ bool WriteWholeFile(const std::string& path, const uint8_t* pbyData, int nCount)
 }
 
 std::vector<std::string> ListTemplateFiles(const std::string& folder) {
-    namespace fs = std::filesystem;
     struct Entry {
         std::string name;
         std::string path;
     };
     std::vector<Entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        std::error_code kindError;
-        if (EndsWithTemplateExtension(name) && it->is_regular_file(kindError)) {
-            entries.push_back({std::move(name), it->path().string()});
+    for (std::string& name : FolderEntries(folder)) {
+        std::string path = EntryPath(folder, name);
+        // A link to a template file counts as one.
+        struct stat info {};
+        if (EndsWithTemplateExtension(name) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            entries.push_back({std::move(name), std::move(path)});
         }
     }
     std::sort(entries.begin(), entries.end(),
