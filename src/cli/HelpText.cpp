@@ -59,6 +59,8 @@ const char kTail[] =
     "  WHORLIX_PORT       as --port\n"
     "  WHORLIX_BAUD       as --baud\n"
     "  WHORLIX_DEVICE_ID  as --device-id (not used with --legacy)\n"
+    "  WHORLIX_DEBUG=1    the driver's diagnostic lines on stderr: failed serial operations, failed SCSI\n"
+    "                     requests with their status and sense data, drives that USB discovery passed over\n"
     "\n"
     "JSON output: one object per line. Every object has\n"
     "  \"command\"  the command's name (\"count\", \"template get\")\n"

@@ -2,16 +2,16 @@
 #include <functional>
 #include <string>
 
-// Diagnostic lines for developers, one per failure, as "file(line): text". They go to stderr in debug
-// builds, and in every build once asked for (--verbose, or WHORLIX_DEBUG=1 in the environment); a test can
-// install a sink to capture them instead. While nobody reads them, TRACE costs one check of a flag: the
+// Diagnostic lines for developers, one per failure, as "file(line): text". They go to stderr when asked
+// for (--verbose, or WHORLIX_DEBUG=1 in the environment), in every build alike; a test can install a sink
+// to capture them instead. While nobody reads them, TRACE costs one check of a flag: the
 // text is not even put together.
 using TraceSink = std::function<void(const std::string& line)>;
 
 // Installs a sink and returns the one it replaces. An empty sink restores the default.
 TraceSink SetTraceSink(TraceSink sink);
 
-// Writes the lines to stderr from now on (true), or only in debug builds and with WHORLIX_DEBUG=1 (false).
+// Writes the lines to stderr from now on (true), or only when WHORLIX_DEBUG=1 asks for them (false).
 void SetTraceToStderr(bool bOn);
 
 // True when a line written now would go anywhere: a sink is installed or stderr takes the lines.
