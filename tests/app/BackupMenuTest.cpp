@@ -10,6 +10,7 @@
 #include "app/dialog/RestoreChoiceDialog.h"
 #include "app/files/FilePicker.h"
 #include "store/BackupFile.h"
+#include "support/SimModuleQueries.h"
 #include "tests/app/LegacyFixture.h"
 #include "tests/app/ModuleFixture.h"
 
@@ -43,21 +44,6 @@ private:
 };
 
 const std::vector<int> kIds = {1, 2, 77, 499};
-
-std::vector<int> EnrolledIds(const SimModule& module) {
-    std::vector<int> ids;
-    for (int id = 1; id <= SIM_CAPACITY; ++id) {
-        if (module.TemplateState(id) != SimSlot::Empty) {
-            ids.push_back(id);
-        }
-    }
-    return ids;
-}
-
-bool Received(const SimModule& module, uint16_t command) {
-    const std::vector<uint16_t> commands = module.ReceivedCommands();
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
 
 std::vector<int> IdsIn(const std::string& path) {
     Backup backup;

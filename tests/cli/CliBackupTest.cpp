@@ -13,6 +13,7 @@
 #include "SimulatedPort.h"
 #include "store/BackupFile.h"
 #include "store/ScratchFolder.h"
+#include "support/SimModuleQueries.h"
 
 namespace {
 
@@ -20,21 +21,6 @@ const std::vector<int> kIds = {1, 2, 77, 499};
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-std::vector<int> EnrolledIds(const SimModule& module) {
-    std::vector<int> ids;
-    for (int id = 1; id <= SIM_CAPACITY; ++id) {
-        if (module.TemplateState(id) != SimSlot::Empty) {
-            ids.push_back(id);
-        }
-    }
-    return ids;
-}
-
-bool Received(const SimModule& module, uint16_t command) {
-    const std::vector<uint16_t> commands = module.ReceivedCommands();
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
 std::vector<int64_t> AsNumbers(const std::vector<int>& ids) {

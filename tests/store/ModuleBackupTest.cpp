@@ -16,6 +16,7 @@
 #include "store/BackupFile.h"
 #include "store/ModuleRestore.h"
 #include "support/FileKinds.h"
+#include "support/SimModuleQueries.h"
 #include "support/TestSupport.h"
 
 using namespace backupsamples;
@@ -53,21 +54,6 @@ std::vector<int> IdsWith(const RestoreReport& report, IdOutcome outcome) {
         }
     }
     return ids;
-}
-
-std::vector<int> EnrolledIds(const SimModule& module) {
-    std::vector<int> ids;
-    for (int id = 1; id <= SIM_CAPACITY; ++id) {
-        if (module.TemplateState(id) != SimSlot::Empty) {
-            ids.push_back(id);
-        }
-    }
-    return ids;
-}
-
-bool Received(const SimModule& module, uint16_t command) {
-    const std::vector<uint16_t> commands = module.ReceivedCommands();
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
 // Commands that change a module.
