@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CliJson.h"
 #include "CliProcess.h"
 #include "JsonReader.h"
 #include "SimulatedPort.h"
@@ -44,13 +45,10 @@ protected:
         CliProcess::Options options;
         options.environment = {"TMPDIR=" + scratch.Path()};
         const CliOutcome outcome = RunCli(port.Args(command), options);
-        EXPECT_EQ(outcome.status, expectedStatus) << outcome.out << outcome.err;
         if (pOutcome != nullptr) {
             *pOutcome = outcome;
         }
-        const auto objects = JsonReader::ParseLines(outcome.out);
-        EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
-        return objects && !objects->empty() ? objects->front() : JsonValue{};
+        return OnlyJsonObject(outcome, expectedStatus);
     }
     std::string BackUpSource() {
         const std::string file = scratch.Path("source.fpdb");

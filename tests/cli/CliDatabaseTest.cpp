@@ -1,6 +1,7 @@
 // The template database commands, run as a script runs them against the simulated module on a pty.
 #include <gtest/gtest.h>
 
+#include "CliJson.h"
 #include "CliProcess.h"
 #include "JsonReader.h"
 #include "SimulatedPort.h"
@@ -18,11 +19,7 @@ protected:
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
     JsonValue RunJson(std::vector<std::string> command, int expectedStatus = 0) {
         command.insert(command.begin(), "--json");
-        const CliOutcome outcome = Run(command);
-        EXPECT_EQ(outcome.status, expectedStatus) << outcome.err;
-        const auto objects = JsonReader::ParseLines(outcome.out);
-        EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
-        return objects && !objects->empty() ? objects->front() : JsonValue{};
+        return OnlyJsonObject(Run(command), expectedStatus);
     }
 
     SimulatedPort port;

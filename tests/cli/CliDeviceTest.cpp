@@ -1,6 +1,7 @@
 // The module itself: connection test, information, serial number, parameters, standby, sensor adjustment.
 #include <gtest/gtest.h>
 
+#include "CliJson.h"
 #include "CliProcess.h"
 #include "JsonReader.h"
 #include "SimulatedPort.h"
@@ -13,11 +14,7 @@ protected:
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
     JsonValue RunJson(std::vector<std::string> command, int expectedStatus = 0) {
         command.insert(command.begin(), "--json");
-        const CliOutcome outcome = Run(command);
-        EXPECT_EQ(outcome.status, expectedStatus) << outcome.err;
-        const auto objects = JsonReader::ParseLines(outcome.out);
-        EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
-        return objects && !objects->empty() ? objects->front() : JsonValue{};
+        return OnlyJsonObject(Run(command), expectedStatus);
     }
 
     SimulatedPort port;

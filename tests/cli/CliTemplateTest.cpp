@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CliJson.h"
 #include "CliProcess.h"
 #include "JsonReader.h"
 #include "SimulatedPort.h"
@@ -42,11 +43,7 @@ protected:
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
     JsonValue RunJson(std::vector<std::string> command, int expectedStatus = 0) {
         command.insert(command.begin(), "--json");
-        const CliOutcome outcome = Run(command);
-        EXPECT_EQ(outcome.status, expectedStatus) << outcome.err;
-        const auto objects = JsonReader::ParseLines(outcome.out);
-        EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
-        return objects && !objects->empty() ? objects->front() : JsonValue{};
+        return OnlyJsonObject(Run(command), expectedStatus);
     }
 
     SimulatedPort port{-1};

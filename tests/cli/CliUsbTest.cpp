@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "CliJson.h"
 #include "CliProcess.h"
 #include "JsonReader.h"
 #include "sim/SimModule.h"
@@ -17,11 +18,7 @@ std::vector<std::string> Usb(std::vector<std::string> command) {
 }
 
 JsonValue RunJson(const std::vector<std::string>& command, int expectedStatus = 0) {
-    const CliOutcome outcome = RunCli(Usb(command));
-    EXPECT_EQ(outcome.status, expectedStatus) << command[0] << ": " << outcome.err;
-    const auto objects = JsonReader::ParseLines(outcome.out);
-    EXPECT_TRUE(objects && objects->size() == 1) << outcome.out;
-    return objects && !objects->empty() ? objects->back() : JsonValue{};
+    return OnlyJsonObject(RunCli(Usb(command)), expectedStatus, command[0] + ": ");
 }
 
 TEST(CliUsb, DeviceAndDatabaseCommands) {
