@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <utility>
+
 std::vector<std::string> FolderEntries(const std::string& path) {
     std::vector<std::string> names;
     DIR* dir = opendir(path.c_str());

@@ -4,8 +4,8 @@
 
 // Diagnostic lines for developers, one per failure, as "file(line): text". They go to stderr when asked
 // for (--verbose, or WHORLIX_DEBUG=1 in the environment), in every build alike; a test can install a sink
-// to capture them instead. While nobody reads them, TRACE costs one check of a flag: the
-// text is not even put together.
+// to capture them instead. While nobody reads them, TRACE costs one check of a flag: the text is not even
+// put together.
 using TraceSink = std::function<void(const std::string& line)>;
 
 // Installs a sink and returns the one it replaces. An empty sink restores the default.
