@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -150,9 +149,6 @@ void SimSerialEndpoint::HangUp(bool drain) {
 }
 
 void SimSerialEndpoint::Run() {
-    // Paced bytes leave when the wire would have carried them; the 50 us of slack the kernel may add to
-    // every sleep would make each packet end late.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     uint8_t buffer[4096];
     while (!m_stop && m_master >= 0) {
         if (m_faults.HangUpDue()) {
