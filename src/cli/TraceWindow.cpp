@@ -27,25 +27,17 @@ intptr_t TraceWindow::WindowProc(uint32_t message, uintptr_t /*wParam*/, intptr_
     }
     if (message == WM_BULK_TRANSFER_END && lParam != 0) {
         const auto& note = *reinterpret_cast<const BulkTransferNote*>(lParam);
-        const uint64_t took = GetTickCount64() - m_transferStartMs;
-        const TransferSummary transfer =
-            SummariseTransfer(note, took > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(took));
+        const TransferSummary transfer = SummariseTransfer(note, GetTickCount64() - m_transferStartMs);
         std::fprintf(stderr, "%s\n", FormatTransferTrace(transfer, TraceTimeNow()).c_str());
         return 0;
     }
     if (message != WM_PACKET_SENT && message != WM_PACKET_RECEIVED) {
         return 0;
     }
-    // The count comes with the packet: never read past the buffer, whatever it says.
-    int32_t size = g_packetLength;
-    if (size < 0) {
-        size = 0;
-    } else if (size > PACKET_BUFFER_SIZE) {
-        size = PACKET_BUFFER_SIZE;
-    }
     const PacketDirection direction =
         message == WM_PACKET_SENT ? PacketDirection::Sent : PacketDirection::Received;
-    const std::string line = FormatPacketTrace(DecodePacket(g_packetBuffer, size), direction, TraceTimeNow());
+    const std::string line =
+        FormatPacketTrace(DecodePacket(g_packetBuffer, PacketBytesToShow()), direction, TraceTimeNow());
     std::fprintf(stderr, "%s\n", line.c_str());
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include "protocol/Packet.h"
 
-BulkTransferAnnouncer::BulkTransferAnnouncer(uint16_t wCmd, bool bToModule, bool bUsb, uint64_t nTotalBytes) {
+BulkTransferAnnouncer::BulkTransferAnnouncer(uint16_t wCmd, bool bToModule, bool bUsb, int64_t nTotalBytes) {
     m_note.command = wCmd;
     m_note.toModule = bToModule;
     m_note.usb = bUsb;
-    m_note.totalBytes = nTotalBytes;
+    m_note.totalBytes = nTotalBytes > 0 ? static_cast<uint64_t>(nTotalBytes) : 0;
     SendMessage(g_hwndNotify, WM_BULK_TRANSFER_BEGIN, 0, reinterpret_cast<intptr_t>(&m_note));
 }
 

@@ -22,11 +22,11 @@ struct BulkTransferNote {
     int32_t result = 0;
 };
 
-// Tells g_hwndNotify of one transfer: the beginning when made, each chunk as it is moved, the end once.
-// Nothing is sent while nobody listens.
+// Tells g_hwndNotify of one transfer: the beginning when made, the end once, with what was counted as
+// moved in between. Nothing is sent while nobody listens. A negative total counts as none.
 class BulkTransferAnnouncer {
 public:
-    BulkTransferAnnouncer(uint16_t wCmd, bool bToModule, bool bUsb, uint64_t nTotalBytes);
+    BulkTransferAnnouncer(uint16_t wCmd, bool bToModule, bool bUsb, int64_t nTotalBytes);
     void Moved(uint64_t nBytes, uint32_t nChunks = 1) {
         m_note.movedBytes += nBytes;
         m_note.chunks += nChunks;

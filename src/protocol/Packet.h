@@ -14,6 +14,11 @@ constexpr uint32_t WM_PACKET_RECEIVED = WM_USER + 11;
 extern uint8_t g_packetBuffer[PACKET_BUFFER_SIZE];
 // Valid bytes in g_packetBuffer.
 extern int32_t g_packetLength;
+
+// g_packetLength within the buffer: what an observer of the packet may read, whatever the count says.
+inline int32_t PacketBytesToShow() {
+    return g_packetLength < 0 ? 0 : g_packetLength > PACKET_BUFFER_SIZE ? PACKET_BUFFER_SIZE : g_packetLength;
+}
 // Receives WM_PACKET_SENT and WM_PACKET_RECEIVED; null for nobody.
 extern HWND g_hwndNotify;
 

@@ -119,7 +119,7 @@ std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direct
 
 const char* const TRANSFER_KIND_NAME = "transfer";
 
-TransferSummary SummariseTransfer(const BulkTransferNote& note, uint32_t durationMs) {
+TransferSummary SummariseTransfer(const BulkTransferNote& note, uint64_t durationMs) {
     TransferSummary transfer;
     transfer.command = note.command;
     transfer.commandName = CommandName(note.command);
@@ -128,7 +128,7 @@ TransferSummary SummariseTransfer(const BulkTransferNote& note, uint32_t duratio
     transfer.totalBytes = note.totalBytes;
     transfer.movedBytes = note.movedBytes;
     transfer.chunks = note.chunks;
-    transfer.durationMs = durationMs;
+    transfer.durationMs = durationMs > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(durationMs);
     transfer.result = note.result;
     transfer.resultText = GetResultText(note.result);
     return transfer;

@@ -56,7 +56,8 @@ struct TransferSummary {
     std::string resultText;
 };
 
-TransferSummary SummariseTransfer(const BulkTransferNote& note, uint32_t durationMs);
+// A duration beyond what 32 bits hold shows as the most they hold.
+TransferSummary SummariseTransfer(const BulkTransferNote& note, uint64_t durationMs);
 
 // "transfer": the kind of a summary row.
 extern const char* const TRANSFER_KIND_NAME;

@@ -88,8 +88,7 @@ int SerialPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
 }
 
 int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t nTotal) {
-    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, false,
-                                   nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0);
+    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, false, nTotal);
     for (int32_t done = 0; done < nTotal;) {
         const int count = ChunkSize(nTotal - done, IMAGE_CHUNK_SIZE);
         int result = ReceiveData(CMD_UP_IMAGE) ? PacketResult() : COMM_FAILED;
@@ -111,8 +110,7 @@ int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t n
 }
 
 int SerialPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
-    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, false,
-                                   nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0);
+    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, false, nTotal);
     uint8_t chunk[2 + IMAGE_CHUNK_SIZE];
     for (int32_t index = 0, done = 0; done < nTotal; ++index) {
         if (StopRequested()) {

@@ -21,7 +21,7 @@ bool UsbPacketPort::SendData(uint16_t wCmd) {
 
 int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
-    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, true, total);
+    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, true, nTotal);
     if (!UsbReadImage(m_hDevice.get(), pbyImage, nTotal, byType)) {
         return transfer.End(COMM_FAILED);
     }
@@ -31,7 +31,7 @@ int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) 
 
 int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
-    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, true, total);
+    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, true, nTotal);
     if (!UsbWriteImage(m_hDevice.get(), pbyImage, nTotal)) {
         return transfer.End(COMM_FAILED);
     }

@@ -33,11 +33,7 @@ bool PacketCapture::Take(uint32_t message, intptr_t lParam) {
             PacketRecord record;
             record.timeMs = Now();
             record.direction = message == WM_PACKET_SENT ? PacketDirection::Sent : PacketDirection::Received;
-            // The count comes with the packet: never read past the buffer, whatever it says.
-            const int32_t size = g_packetLength < 0                    ? 0
-                                 : g_packetLength > PACKET_BUFFER_SIZE ? PACKET_BUFFER_SIZE
-                                                                       : g_packetLength;
-            record.bytes.assign(g_packetBuffer, g_packetBuffer + size);
+            record.bytes.assign(g_packetBuffer, g_packetBuffer + PacketBytesToShow());
             m_sink(std::move(record));
             return true;
         }
@@ -55,7 +51,7 @@ bool PacketCapture::Take(uint32_t message, intptr_t lParam) {
             record.timeMs = Clamp32(m_transferStartMs - m_connectMs);
             record.direction = note.toModule ? PacketDirection::Sent : PacketDirection::Received;
             record.transfer = std::make_shared<const TransferSummary>(
-                SummariseTransfer(note, Clamp32(GetTickCount64() - m_transferStartMs)));
+                SummariseTransfer(note, GetTickCount64() - m_transferStartMs));
             m_sink(std::move(record));
             return true;
         }
