@@ -25,17 +25,8 @@ PacketKind KindOf(uint16_t prefix) {
 }
 
 std::string HexOf(const uint8_t* bytes, int32_t size) {
-    static const char kDigits[] = "0123456789ABCDEF";
     const int32_t shown = size < TRACE_HEX_BYTES ? size : TRACE_HEX_BYTES;
-    std::string hex;
-    hex.reserve(static_cast<size_t>(shown) * 3 + 4);
-    for (int32_t i = 0; i < shown; ++i) {
-        if (i > 0) {
-            hex += ' ';
-        }
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0x0F];
-    }
+    std::string hex = SpacedHex(bytes, static_cast<size_t>(shown));
     if (size > shown) {
         hex += " \xE2\x80\xA6";  // …
     }
@@ -43,6 +34,20 @@ std::string HexOf(const uint8_t* bytes, int32_t size) {
 }
 
 }  // namespace
+
+std::string SpacedHex(const uint8_t* bytes, size_t count) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            hex += ' ';
+        }
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
 
 PacketFields DecodePacket(const uint8_t* pbyPacket, int32_t nSize) {
     PacketFields packet;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,9 @@ enum class PacketDirection { Sent, Received };
 
 // Bytes shown in hex; more are marked with an ellipsis.
 constexpr int TRACE_HEX_BYTES = 64;
+
+// Bytes in hex, two capital digits each, apart by spaces: "55 AA 00 01".
+std::string SpacedHex(const uint8_t* bytes, size_t count);
 
 struct PacketFields {
     PacketKind kind = PacketKind::Unknown;  // by the prefix

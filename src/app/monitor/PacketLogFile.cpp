@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "protocol/PacketFormat.h"
+#include "protocol/PacketTrace.h"
 
 namespace {
 
@@ -44,20 +45,6 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string WholePacketHex(const std::vector<uint8_t>& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(bytes.size() * 3);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) {
-            hex += ' ';
-        }
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
-
 std::string PacketLogCsvHeader() {
     return JoinFields({"time_ms", "direction", "kind", "command", "code", "src", "dst", "length", "result",
                        "result_text", "checksum", "bytes"});
@@ -81,7 +68,7 @@ std::string PacketLogCsvLine(const PacketRecord& record) {
                        OptionalNumber(packet.hasResult, packet.result),
                        packet.hasResult ? packet.resultText : "",
                        packet.size >= DATA_PACKET_OVERHEAD ? (packet.checksumOk ? "ok" : "bad") : "",
-                       WholePacketHex(record.bytes)});
+                       SpacedHex(record.bytes.data(), record.bytes.size())});
 }
 
 bool SavePacketLog(const char* pszPath, PacketLogFormat format,

@@ -17,9 +17,6 @@ std::string CsvField(const std::string& text);
 std::string PacketLogCsvHeader();
 std::string PacketLogCsvLine(const PacketRecord& record);
 
-// Every byte of a packet in hex, "55 AA 00 01 ...".
-std::string WholePacketHex(const std::vector<uint8_t>& bytes);
-
 // Writes the records that `next` hands out, one after the other until it gives null, to the path.
 // False when the file could not be written; it is then as it was.
 bool SavePacketLog(const char* pszPath, PacketLogFormat format,
