@@ -72,7 +72,7 @@ void SimFaults::ClearFaults() {
 
 bool SimFaults::IsFrozen() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_silent || m_stalled;
+    return m_silent || m_stalled || m_hangUpNow;
 }
 
 uint32_t SimFaults::DelayMs() const {

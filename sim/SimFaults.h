@@ -34,7 +34,8 @@ public:
     // Ends every fault.
     void ClearFaults();
 
-    // For the transport: true while the module is silent or stalled.
+    // For the transport: true while the module is silent or stalled, or its line is to hang up at once
+    // (the serving thread may learn of that only after its wait for bytes ends).
     bool IsFrozen() const;
     uint32_t DelayMs() const;
     // True when a hang-up is due now (HangUpAfter(0)).
