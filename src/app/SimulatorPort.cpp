@@ -2,7 +2,6 @@
 
 #include "app/dialog/PortList.h"
 #include "protocol/Communication.h"
-#include "transport/SerialPortNames.h"
 
 namespace {
 
@@ -32,25 +31,23 @@ SimulatorPort::SimulatorPort() {
 bool SimulatorPort::Start() {
     if (!m_started) {
         m_started = m_endpoint.Start() == 0;
-        if (m_started) {
-            SetSerialPortAlias(kSimulatorPort.toStdString(), m_endpoint.DevicePath());
-        }
     }
     return m_started;
 }
 
-void SimulatorPort::PrepareFor(int nMode) {
+void SimulatorPort::PrepareFor(CCommunication& link, int nMode) {
+    link.SetPortAlias(kSimulatorPort.toStdString(), m_endpoint.DevicePath());
     if (nMode == COMM_MODE_USB) {
-        SetScsiDriveSource(&m_drives);
+        link.m_pDriveSource = &m_drives;
     } else {
-        Release();
+        Release(link);
         m_module.SetRawBulk(false);
     }
 }
 
-void SimulatorPort::Release() {
-    // Only the simulator's own drives are taken away; a source someone else installed stays.
-    if (&CurrentScsiDriveSource() == &Instance().m_drives) {
-        SetScsiDriveSource(nullptr);
+void SimulatorPort::Release(CCommunication& link) {
+    // Only the simulator's own drives are taken away; a source someone else gave the link stays.
+    if (link.m_pDriveSource == &Instance().m_drives) {
+        link.m_pDriveSource = nullptr;
     }
 }

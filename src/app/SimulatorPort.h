@@ -1,4 +1,6 @@
 #pragma once
+class CCommunication;
+
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
@@ -10,12 +12,13 @@ class SimulatorPort {
 public:
     static SimulatorPort& Instance();
 
-    // Starts the module once and makes "Simulator" open its terminal; false when it cannot start.
+    // Starts the module once; false when it cannot start.
     bool Start();
-    // Prepares the module for a connection in the mode (serial or USB); USB discovery then finds it.
-    void PrepareFor(int nMode);
-    // Discovery goes back to the system's drives.
-    static void Release();
+    // Prepares the module and the link for a connection in the mode: "Simulator" opens the module's
+    // terminal, and USB discovery finds its drive.
+    void PrepareFor(CCommunication& link, int nMode);
+    // The link forgets the simulator: discovery goes back to the system's drives.
+    static void Release(CCommunication& link);
 
     SimModule& Module() { return m_module; }
 

@@ -89,7 +89,7 @@ JsonObject IdJson(const IdReport& line) {
 }
 
 // The outcome of a restore that ended before its writes or in the middle of them.
-void SetRestoreEnd(CliReport& report, const RestoreReport& restore) {
+void SetRestoreEnd(CliReport& report, const RestoreReport& restore, int capacity) {
     switch (restore.status) {
         case RestoreStatus::Done:
             SetResult(report, 0, "Result : Success");
@@ -106,7 +106,7 @@ void SetRestoreEnd(CliReport& report, const RestoreReport& restore) {
             break;
         case RestoreStatus::OutOfRange:
             SetError(report, CLI_EXIT_USAGE,
-                     "the backup holds IDs above the capacity " + std::to_string(g_nFpCount) + ": " +
+                     "the backup holds IDs above the capacity " + std::to_string(capacity) + ": " +
                          IdText(restore.conflicts) + " (give --capacity); nothing was written");
             break;
         case RestoreStatus::Refused:
@@ -157,7 +157,7 @@ bool ReadBackupForCommand(CliContext& context, CliReport& report, const std::str
 std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliReport& report,
                                                      const CommandArgs& args, const Backup& backup) {
     RestoreOptions options;
-    options.capacity = g_nFpCount;
+    options.capacity = context.link.m_nFpCount;
     options.edition = CliBackupEdition(context);
     if (const std::string* policy = args.Value("--policy")) {
         const std::optional<RestorePolicy> chosen = PolicyFromText(*policy);
@@ -175,9 +175,9 @@ std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliRep
         return std::nullopt;
     }
     options.clean = args.Has("--clean");
-    if (options.clean && !args.Has("--yes") && !CleanConfirmed(g_nFpCount)) {
+    if (options.clean && !args.Has("--yes") && !CleanConfirmed(context.link.m_nFpCount)) {
         Refuse(context, report, CLI_EXIT_USAGE,
-               "--clean deletes every template on the module (IDs 1 to " + std::to_string(g_nFpCount) +
+               "--clean deletes every template on the module (IDs 1 to " + std::to_string(context.link.m_nFpCount) +
                    "); add --yes to do it");
         return std::nullopt;
     }
@@ -224,8 +224,8 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
     return context.output.Emit(report);
 }
 
-void FillRestoreReport(CliReport& report, const RestoreReport& restore) {
-    SetRestoreEnd(report, restore);
+void FillRestoreReport(CliReport& report, const RestoreReport& restore, int capacity) {
+    SetRestoreEnd(report, restore, capacity);
     report.lines.clear();
     std::vector<JsonObject> ids;
     for (const IdReport& line : restore.ids) {
@@ -247,7 +247,7 @@ void FillRestoreReport(CliReport& report, const RestoreReport& restore) {
 }
 
 int EmitRestoreReport(CliContext& context, CliReport& report, const RestoreReport& restore) {
-    FillRestoreReport(report, restore);
+    FillRestoreReport(report, restore, context.link.m_nFpCount);
     if (!restore.duplicateCheckRestored) {
         context.output.Warn("the duplication check could not be put back");
     }

@@ -29,4 +29,4 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run);
 // Fills the report of a restore and emits it; the exit status.
 int EmitRestoreReport(CliContext& context, CliReport& report, const RestoreReport& restore);
 // The report's fields and lines for a restore, without emitting it.
-void FillRestoreReport(CliReport& report, const RestoreReport& restore);
+void FillRestoreReport(CliReport& report, const RestoreReport& restore, int capacity);

@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include "platform/ScsiBackend.h"
-#include "transport/SerialPortNames.h"
 
 namespace {
 
@@ -28,7 +27,6 @@ BuiltInSimulator::~BuiltInSimulator() {
         SetScsiDriveSource(nullptr);
     }
     m_endpoint.Stop();
-    SetSerialPortAlias(SIMULATOR_PORT, "");
 }
 
 int BuiltInSimulator::StartSerial() {
@@ -42,13 +40,10 @@ int BuiltInSimulator::StartSerial() {
     pthread_sigmask(SIG_BLOCK, &stops, &previous);
     const int error = m_endpoint.Start();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (error == 0) {
-        SetSerialPortAlias(SIMULATOR_PORT, m_endpoint.DevicePath());
-    }
     return error;
 }
 
-void BuiltInSimulator::InstallDrive() {
+void BuiltInSimulator::AddDrive() {
     m_drives.AddModuleDrive("sim0", m_module);
     SetScsiDriveSource(&m_drives);
     m_driveInstalled = true;

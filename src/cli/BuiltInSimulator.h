@@ -19,11 +19,14 @@ public:
     BuiltInSimulator(const BuiltInSimulator&) = delete;
     BuiltInSimulator& operator=(const BuiltInSimulator&) = delete;
 
-    // Serves the module on its terminal and makes the port name "Simulator" open it. 0, or the errno of
-    // the step that failed.
+    // Serves the module on its terminal. 0, or the errno of the step that failed.
     int StartSerial();
-    // Makes USB discovery find the module's drive (and only it).
-    void InstallDrive();
+    // The terminal the module is served on, once started.
+    std::string DevicePath() const { return m_endpoint.DevicePath(); }
+    // Makes the module's drive (and only it) the one that Drives() lists, and the drive source of the
+    // program, for discovery that does not go through a link.
+    void AddDrive();
+    ScsiDriveSource& Drives() { return m_drives; }
 
     SimModule& Module() { return m_module; }
 

@@ -3,15 +3,17 @@
 
 class CCommunication;
 class CliOutput;
+class LinkObserver;
 class LinkSession;
 class ProgressBar;
 
 // What a command runs with: the device link (opened by Connect in CommandSupport.h once the arguments are
-// checked), the output, the progress bar and the global options.
+// checked), the output, the progress bar, the global options and the trace (null without --trace).
 struct CliContext {
     CCommunication& link;
     LinkSession& session;
     CliOutput& output;
     ProgressBar& progress;
     const GlobalOptions& options;
+    LinkObserver* trace = nullptr;
 };

@@ -12,10 +12,9 @@
 #include "cli/HelpText.h"
 #include "cli/Interrupt.h"
 #include "cli/LinkSession.h"
-#include "cli/MessageBoxRedirect.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
-#include "cli/TraceWindow.h"
+#include "cli/TraceObserver.h"
 #include "platform/Edition.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
@@ -81,20 +80,16 @@ std::string LinkHint(const GlobalOptions& options) {
 int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOptions& options,
             CliOutput& output) {
     g_edition = options.legacy ? Edition::Loopwell : Edition::Whorlix;
-    g_nFpCount = options.capacity;
     InstallStopHandlers();
-    MessageBoxRedirect boxes(output);
     ProgressBar progress(StderrIsTerminal() && !options.quiet && !options.trace);
-    TraceWindow trace;
-    if (options.trace) {
-        g_hwndNotify = &trace;
-    }
+    TraceObserver trace;
+    LinkObserver* const tracer = options.trace ? &trace : nullptr;
     CCommunication link;
-    link.m_pStop = &g_nStopSignal;
+    ConfigureCliLink(link, options);
     int status = CLI_EXIT_OK;
     {
-        LinkSession session(link, options, boxes, progress);
-        CliContext context{link, session, output, progress, options};
+        LinkSession session(link, options, output, progress, tracer);
+        CliContext context{link, session, output, progress, options, tracer};
         status = command.run(context, args);
         progress.Finish();
         if (status == CLI_EXIT_LINK && session.IsOpen() && !output.Json()) {
@@ -106,7 +101,6 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
             link.SwitchSensor(0);
         }
     }
-    g_hwndNotify = nullptr;
     return status;
 }
 

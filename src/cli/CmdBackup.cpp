@@ -49,7 +49,7 @@ int RunBackup(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddString("file", *path);
-    const BackupRun run = BackUpModuleToFile(context.link, *path, {g_nFpCount, CliBackupEdition(context)},
+    const BackupRun run = BackUpModuleToFile(context.link, *path, {context.link.m_nFpCount, CliBackupEdition(context)},
                                              CliBackupProgress(context));
     context.progress.Finish();
     return EmitBackupRun(context, report, run);
@@ -81,7 +81,7 @@ int RunCompare(CliContext& context, const CommandArgs& args) {
     }
     report.fields.AddString("file", path);
     const CompareReport compare = CompareWithModule(
-        context.link, backup, {g_nFpCount, CliBackupEdition(context)}, CliBackupProgress(context));
+        context.link, backup, {context.link.m_nFpCount, CliBackupEdition(context)}, CliBackupProgress(context));
     context.progress.Finish();
     switch (compare.status) {
         case CompareStatus::Done:

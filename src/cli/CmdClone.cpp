@@ -1,8 +1,10 @@
-// One module's whole template database onto another, through a backup file that is kept if the restore fails.
+// One module's whole template database onto another, both open at once, through a backup file that is kept
+// if the restore fails.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/BackupOutcome.h"
@@ -11,13 +13,15 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
-#include "cli/MessageBoxRedirect.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 
 namespace {
+
+// The word that names the module's drive on USB, alone or before ":Simulator".
+constexpr char kUsbModule[] = "usb";
 
 // A new file of a name of its own for the backup in the temporary folder; empty when none can be made.
 std::string MakeCloneFile() {
@@ -32,17 +36,35 @@ std::string MakeCloneFile() {
     return pattern;
 }
 
-// The global options with the module at the port: the same rate, device ID and edition.
-GlobalOptions OptionsForPort(const GlobalOptions& options, const std::string& port) {
-    GlobalOptions atPort = options;
-    atPort.port = port;
-    atPort.portFromEnvironment = false;
-    atPort.usb = false;
-    return atPort;
+// The global options for one side: the module it names (a serial port, "usb" or "usb:Simulator") with the
+// side's own rate and device ID where given. Empty `wrong` on success.
+GlobalOptions OptionsForSide(const GlobalOptions& global, const CommandArgs& args, const std::string& side,
+                             std::string& wrong) {
+    GlobalOptions options = global;
+    const std::string module = *args.Value("--" + side);
+    options.portFromEnvironment = false;
+    options.usb = module == kUsbModule || module == std::string(kUsbModule) + ":" + SIMULATOR_PORT;
+    options.port = options.usb ? (module == kUsbModule ? std::string() : std::string(SIMULATOR_PORT)) : module;
+    if (const std::string* baud = args.Value("--" + side + "-baud")) {
+        wrong = SetBaud("--" + side + "-baud", *baud, options);
+    }
+    if (const std::string* id = args.Value("--" + side + "-device-id"); id != nullptr && wrong.empty()) {
+        wrong = SetDeviceId("--" + side + "-device-id", *id, options);
+    }
+    return options;
 }
 
-// Opens the link to the port; false after the failure was reported.
-bool OpenAt(CliContext& context, CliReport& report, LinkSession& session, const std::string& which) {
+// True when both sides name one and the same module, which cannot be its own copy. Two simulators are two
+// modules.
+bool SameModule(const GlobalOptions& from, const GlobalOptions& to) {
+    if (from.port == SIMULATOR_PORT || from.usb != to.usb || from.port != to.port) {
+        return false;
+    }
+    return !from.usb || from.deviceId == to.deviceId;
+}
+
+// Opens the link of one side; false after the failure was reported.
+bool OpenSide(CliContext& context, CliReport& report, LinkSession& session, const std::string& which) {
     std::string failure;
     const int status = session.Open(failure);
     if (status != CLI_EXIT_OK) {
@@ -59,10 +81,16 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     const std::string* from = args.Value("--from");
     const std::string* to = args.Value("--to");
     if (from == nullptr || to == nullptr || from->empty() || to->empty()) {
-        return Refuse(context, report, CLI_EXIT_USAGE, "--from PORT and --to PORT are required");
+        return Refuse(context, report, CLI_EXIT_USAGE, "--from MODULE and --to MODULE are required");
     }
-    if (*from == *to && *from != SIMULATOR_PORT) {
-        return Refuse(context, report, CLI_EXIT_USAGE, "--from and --to name the same port");
+    std::string wrong;
+    const GlobalOptions source = OptionsForSide(context.options, args, "from", wrong);
+    const GlobalOptions target = wrong.empty() ? OptionsForSide(context.options, args, "to", wrong) : source;
+    if (!wrong.empty()) {
+        return Refuse(context, report, CLI_EXIT_USAGE, wrong);
+    }
+    if (SameModule(source, target)) {
+        return Refuse(context, report, CLI_EXIT_USAGE, "--from and --to name the same module");
     }
     // The restore options are checked against an empty complete backup first: a wrong --policy or an
     // unconfirmed --clean is refused before either module is touched.
@@ -76,19 +104,21 @@ int RunClone(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_FILE, "cannot make a temporary backup file");
     }
     report.fields.AddString("from", *from).AddString("to", *to);
-    MessageBoxRedirect boxes(context.output);
-    BackupRun run;
-    {
-        const GlobalOptions source = OptionsForPort(context.options, *from);
-        LinkSession session(context.link, source, boxes, context.progress);
-        if (!OpenAt(context, report, session, "--from " + *from)) {
-            std::remove(file.c_str());
-            return report.exitStatus;
-        }
-        run = BackUpModuleToFile(context.link, file, {g_nFpCount, CliBackupEdition(context)},
-                                 CliBackupProgress(context));
-        context.progress.Finish();
+    // Both modules are open before anything moves: a target that cannot be reached costs no backup.
+    CCommunication& sourceLink = context.link;
+    CCommunication targetLink;
+    ConfigureCliLink(sourceLink, source);
+    ConfigureCliLink(targetLink, target);
+    LinkSession sourceSession(sourceLink, source, context.output, context.progress, context.trace);
+    LinkSession targetSession(targetLink, target, context.output, context.progress, context.trace);
+    if (!OpenSide(context, report, sourceSession, "--from " + *from) ||
+        !OpenSide(context, report, targetSession, "--to " + *to)) {
+        std::remove(file.c_str());
+        return report.exitStatus;
     }
+    const BackupRun run = BackUpModuleToFile(sourceLink, file, {sourceLink.m_nFpCount, CliBackupEdition(context)},
+                                             CliBackupProgress(context));
+    context.progress.Finish();
     if (run.status != BackupRunStatus::Done) {
         if (run.writtenPath != file) {
             std::remove(file.c_str());
@@ -100,14 +130,7 @@ int RunClone(CliContext& context, const CommandArgs& args) {
         context.output.Warn("the backup of " + *from + " is kept in " + file);
         return report.exitStatus;
     }
-    const GlobalOptions target = OptionsForPort(context.options, *to);
-    LinkSession session(context.link, target, boxes, context.progress);
-    if (!OpenAt(context, report, session, "--to " + *to)) {
-        context.output.Warn("the backup of " + *from + " is kept in " + file);
-        return report.exitStatus;
-    }
-    const RestoreReport restore =
-        RestoreBackup(context.link, run.backup, *options, CliBackupProgress(context));
+    const RestoreReport restore = RestoreBackup(targetLink, run.backup, *options, CliBackupProgress(context));
     context.progress.Finish();
     report.fields.AddInt("templates", static_cast<int64_t>(run.backup.templates.size()));
     if (restore.status == RestoreStatus::Done) {

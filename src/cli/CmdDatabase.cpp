@@ -27,13 +27,13 @@ int EmitValue(CliContext& context, CliReport& report, const std::string& windowT
 }
 
 // "A-B" with 1 <= A <= B <= the capacity.
-bool ParseRange(const std::string& text, int& first, int& last) {
+bool ParseRange(const std::string& text, int capacity, int& first, int& last) {
     const size_t dash = text.find('-');
     if (dash == std::string::npos) {
         return false;
     }
-    const auto a = ParseDecimal(text.substr(0, dash), 1, g_nFpCount);
-    const auto b = ParseDecimal(text.substr(dash + 1), 1, g_nFpCount);
+    const auto a = ParseDecimal(text.substr(0, dash), 1, capacity);
+    const auto b = ParseDecimal(text.substr(dash + 1), 1, capacity);
     if (!a || !b || *a > *b) {
         return false;
     }
@@ -58,7 +58,7 @@ int RunCount(CliContext& context, const CommandArgs& /*args*/) {
         return report.exitStatus;
     }
     int count = 0;
-    const int result = context.link.GetUserCount(1, g_nFpCount, &count);
+    const int result = context.link.GetUserCount(1, context.link.m_nFpCount, &count);
     if (result != 0) {
         return Finish(context, report, result, kSuccess);
     }
@@ -99,7 +99,7 @@ int RunEmptyId(CliContext& context, const CommandArgs& /*args*/) {
         return report.exitStatus;
     }
     int emptyId = 0;
-    const int result = context.link.GetEmptyId(1, g_nFpCount, &emptyId);
+    const int result = context.link.GetEmptyId(1, context.link.m_nFpCount, &emptyId);
     if (result != 0) {
         return Finish(context, report, result, kSuccess);
     }
@@ -135,7 +135,7 @@ int RunBroken(CliContext& context, const CommandArgs& /*args*/) {
     }
     int count = 0;
     int firstId = 0;
-    const int result = context.link.GetBrokenId(1, g_nFpCount, &count, &firstId);
+    const int result = context.link.GetBrokenId(1, context.link.m_nFpCount, &count, &firstId);
     if (result != 0) {
         return Finish(context, report, result, kSuccess);
     }
@@ -159,9 +159,9 @@ int RunDelete(CliContext& context, const CommandArgs& args) {
     }
     int first = 0;
     int last = 0;
-    if (!ParseRange(*args.Value("--range"), first, last)) {
+    if (!ParseRange(*args.Value("--range"), context.link.m_nFpCount, first, last)) {
         return Refuse(context, report, CLI_EXIT_USAGE,
-                      "--range " + *args.Value("--range") + ": " + UserIdMessage());
+                      "--range " + *args.Value("--range") + ": " + UserIdMessage(context.link.m_nFpCount));
     }
     return DeleteRange(context, report, first, last);
 }
@@ -170,8 +170,8 @@ int RunDeleteAll(CliContext& context, const CommandArgs& args) {
     CliReport report("delete-all");
     if (!args.Has("--yes")) {
         return Refuse(context, report, CLI_EXIT_USAGE,
-                      "delete-all deletes every template (IDs 1 to " + std::to_string(g_nFpCount) +
+                      "delete-all deletes every template (IDs 1 to " + std::to_string(context.link.m_nFpCount) +
                           "); add --yes to do it");
     }
-    return DeleteRange(context, report, 1, g_nFpCount);
+    return DeleteRange(context, report, 1, context.link.m_nFpCount);
 }

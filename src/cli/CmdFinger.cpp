@@ -166,7 +166,7 @@ bool IdentifyCycle(CliContext& context, CliReport& final, bool loop) {
     } else {
         int id = 0;
         int learn = 0;
-        const int result = context.link.Identify(0, 1, g_nFpCount, &id, &learn);
+        const int result = context.link.Identify(0, 1, context.link.m_nFpCount, &id, &learn);
         SetIdentifyOutcome(cycle, result, id, learn, ElapsedMs(t0, GetTickCount()));
     }
     if (!loop) {

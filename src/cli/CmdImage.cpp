@@ -188,7 +188,7 @@ int RunIdentifyImage(CliContext& context, const CommandArgs& args) {
     }
     int id = 0;
     int learn = 0;
-    result = context.link.Identify(0, 1, g_nFpCount, &id, &learn);
+    result = context.link.Identify(0, 1, context.link.m_nFpCount, &id, &learn);
     const int matchMs = ElapsedMs(t0, GetTickCount());
     SetIdentifyOutcome(report, result, id, learn, matchMs);
     return context.output.Emit(report);

@@ -89,7 +89,7 @@ int StoreFiles(CliContext& context, CliReport& report, const std::vector<std::st
         batch.firstId = batch.stored++ == 0 ? batch.lastId : batch.firstId;
         context.progress.Show("Downloaded Template Count : " + std::to_string(batch.stored),
                               static_cast<int>((i + 1) * 100 / files.size()));
-        if (batch.lastId >= g_nFpCount) {
+        if (batch.lastId >= context.link.m_nFpCount) {
             break;
         }
     }

@@ -209,13 +209,18 @@ const std::vector<CliCommand> kCommands = {
      true,
      RunRestore},
     {"clone",
-     "--from PORT --to PORT [--policy P] [--clean --yes] [--partial]",
+     "--from MODULE --to MODULE [--from-baud R] [--to-baud R] [--from-device-id N] [--to-device-id N] "
+     "[--policy P] [--clean --yes] [--partial]",
      "copy the whole template database of one module to another",
-     "Backs up the module at --from into a temporary backup file, then restores it to the module at --to\n"
-     "as restore does (same options). The file is removed after a restore that wrote everything and kept,\n"
-     "with its name on stderr, otherwise. The rate and device ID are the global ones.\n"
+     "Opens both modules, backs up the one at --from into a temporary backup file, then restores it to the\n"
+     "one at --to as restore does (same options). A MODULE is a serial port as --port names it (a device\n"
+     "path, COMn or Simulator), usb for the module's drive on USB, or usb:Simulator for the simulated\n"
+     "drive; serial and USB mix freely. Each side takes the global rate and device ID unless\n"
+     "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise. The file is removed after\n"
+     "a restore that wrote everything and kept, with its name on stderr, otherwise.\n"
      "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\".",
-     {"--from= --to= --policy= --clean --yes --partial", 0, 0},
+     {"--from= --to= --from-baud= --to-baud= --from-device-id= --to-device-id= --policy= --clean --yes --partial",
+      0, 0},
      E::Both,
      false,
      RunClone},

@@ -27,6 +27,8 @@ int BaudIndexOf(const std::string& text) {
     return -1;
 }
 
+}  // namespace
+
 std::string SetBaud(const std::string& source, const std::string& text, GlobalOptions& options) {
     const int index = BaudIndexOf(text);
     if (index < 0) {
@@ -44,6 +46,8 @@ std::string SetDeviceId(const std::string& source, const std::string& text, Glob
     options.deviceId = static_cast<int>(*id);
     return {};
 }
+
+namespace {
 
 std::string SetCapacity(const std::string& text, GlobalOptions& options) {
     const std::optional<int64_t> value = ParseDecimal(text, 1, 100000);

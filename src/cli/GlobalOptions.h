@@ -29,6 +29,10 @@ using EnvironmentLookup = const char* (*)(const char* name);
 std::string ParseGlobalOptions(const std::vector<std::string>& args, EnvironmentLookup environment,
                                GlobalOptions& options, size_t& commandIndex);
 
+// Set the rate and the device ID from a text; empty on success, else what is wrong, naming the source.
+std::string SetBaud(const std::string& source, const std::string& text, GlobalOptions& options);
+std::string SetDeviceId(const std::string& source, const std::string& text, GlobalOptions& options);
+
 // "9600, 19200, ..., 921600".
 std::string BaudRateList();
 

@@ -4,28 +4,51 @@
 
 #include "cli/BuiltInSimulator.h"
 #include "cli/ExitCodes.h"
+#include "cli/Interrupt.h"
 #include "cli/LinkOpener.h"
+#include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "platform/ScsiBackend.h"
 #include "protocol/Communication.h"
 
-LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, MessageBoxRedirect& boxes,
-                         ProgressBar& progress)
-    : m_link(link), m_options(options), m_boxes(boxes), m_progress(progress) {}
+void ConfigureCliLink(CCommunication& link, const GlobalOptions& options) {
+    link.SetLegacy(options.legacy);
+    link.m_nFpCount = options.capacity;
+    link.m_pStop = &g_nStopSignal;
+}
+
+LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output,
+                         ProgressBar& progress, LinkObserver* trace)
+    : m_link(link), m_options(options), m_output(output), m_progress(progress), m_trace(trace) {}
 
 LinkSession::~LinkSession() {
     if (m_open) {
         m_link.SetProgressWindow(nullptr);
         m_link.CloseConnection();
+        m_link.SetFailureSink(nullptr);
     }
-    // The simulator goes after the link that talked to it.
-    m_simulator.reset();
+    if (m_trace != nullptr) {
+        // Every packet of the run is traced before the run ends.
+        m_link.FlushObservers();
+        m_link.Unsubscribe(m_trace);
+    }
+    // The simulator goes after the link that talked to it, and the link forgets it.
+    if (m_simulator) {
+        m_link.SetPortAlias(SIMULATOR_PORT, "");
+        m_link.m_pDriveSource = nullptr;
+        m_simulator.reset();
+    }
 }
 
 void LinkSession::PrepareDiscovery() {
     if (m_options.port == SIMULATOR_PORT && !m_simulator) {
         m_simulator = std::make_unique<BuiltInSimulator>();
-        m_simulator->InstallDrive();
+        m_simulator->AddDrive();
     }
+}
+
+ScsiDriveSource& LinkSession::DriveSource() {
+    return m_simulator ? m_simulator->Drives() : CurrentScsiDriveSource();
 }
 
 int LinkSession::StartSimulator(std::string& failure) {
@@ -42,6 +65,7 @@ int LinkSession::StartSimulator(std::string& failure) {
         failure = std::string("the simulated module does not start: ") + std::strerror(error);
         return CLI_EXIT_LINK;
     }
+    m_link.SetPortAlias(SIMULATOR_PORT, m_simulator->DevicePath());
     return CLI_EXIT_OK;
 }
 
@@ -54,12 +78,24 @@ int LinkSession::Open(std::string& failure) {
         return CLI_EXIT_USAGE;
     }
     int status = StartSimulator(failure);
-    if (status == CLI_EXIT_OK) {
-        status = OpenLink(m_link, m_options, m_boxes, failure);
-    }
     if (status != CLI_EXIT_OK) {
         return status;
     }
+    m_link.m_pDriveSource = &DriveSource();
+    if (m_trace != nullptr) {
+        m_link.Subscribe(m_trace);
+    }
+    status = OpenLink(m_link, m_options, failure);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    // What the window shows in a message box (a data packet that did not come, a packet that could not be
+    // sent) is a line on stderr here.
+    m_link.SetFailureSink([this](const LinkFailure& linkFailure) {
+        if (!linkFailure.text.empty()) {
+            m_output.Warn(linkFailure.text);
+        }
+    });
     m_link.SetProgressWindow(&m_progress);
     m_open = true;
     return CLI_EXIT_OK;

@@ -6,16 +6,24 @@
 
 class BuiltInSimulator;
 class CCommunication;
-class MessageBoxRedirect;
+class CliOutput;
+class LinkObserver;
 class ProgressBar;
+class ScsiDriveSource;
+
+// Gives a link what the global options say of the module: its edition and capacity; and the stop
+// request of Ctrl+C.
+void ConfigureCliLink(CCommunication& link, const GlobalOptions& options);
 
 // The device link of one run. It is opened when a command first needs it, after the command has checked
 // its arguments, so that a refused command sends nothing; it is closed at the end of the run. The built-in
-// simulator, when the port names it, starts with it.
+// simulator, when the port names it, starts with it and serves this link alone. While open, the link's
+// failures that the window would show in a message box go to stderr, and the trace (when given) sees its
+// packets.
 class LinkSession {
 public:
-    LinkSession(CCommunication& link, const GlobalOptions& options, MessageBoxRedirect& boxes,
-                ProgressBar& progress);
+    LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output, ProgressBar& progress,
+                LinkObserver* trace = nullptr);
     ~LinkSession();
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
@@ -25,6 +33,9 @@ public:
     bool IsOpen() const { return m_open; }
     // Makes USB discovery see the simulated drive when the port names the simulator.
     void PrepareDiscovery();
+    // Where USB discovery of this session looks: the simulated drive, or the program's drives.
+    ScsiDriveSource& DriveSource();
+    const GlobalOptions& Options() const { return m_options; }
 
 private:
     // CLI_EXIT_OK, or CLI_EXIT_LINK when the simulator does not start.
@@ -32,8 +43,9 @@ private:
 
     CCommunication& m_link;
     const GlobalOptions& m_options;
-    MessageBoxRedirect& m_boxes;
+    CliOutput& m_output;
     ProgressBar& m_progress;
+    LinkObserver* m_trace;
     std::unique_ptr<BuiltInSimulator> m_simulator;
     bool m_open = false;
 };

@@ -266,7 +266,7 @@ UdevRuleOutcome MakeUdevRule(const UdevRuleRequest& request) {
             return outcome;
         }
     } else {
-        for (const std::string& drive : UsbListModuleDrives(request.deviceId)) {
+        for (const std::string& drive : UsbListModuleDrives(CurrentScsiDriveSource(), request.deviceId)) {
             std::string why;
             if (!TakeDrive(request, drive, modules, outcome, why)) {
                 outcome.found.push_back(why + ": the module answers there, but it gets no rule");

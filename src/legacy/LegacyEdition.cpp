@@ -34,7 +34,6 @@ const DialogProfile kProfile = {
     static_cast<int>(std::size(kFpCounts)),
     INITIAL_FP_COUNT_INDEX,
     false,
-    false,
     ProgressHead,
 };
 
@@ -46,6 +45,5 @@ const DialogProfile& LegacyDialogProfile() {
 
 void StartLegacyEdition() {
     g_edition = Edition::Loopwell;
-    g_nFpCount = kFpCounts[INITIAL_FP_COUNT_INDEX];
     SetDialogProfile(&kProfile);
 }

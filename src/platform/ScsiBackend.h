@@ -54,7 +54,10 @@ public:
     virtual std::vector<DriveLeftOut> LeftOutDrives() { return {}; }
 };
 
-// The source discovery uses: the system's drives unless a test or the built-in simulator installed another.
-// Returns the source it replaces; null restores the system's.
+// The system's removable disks and CD-ROM drives.
+ScsiDriveSource& SystemScsiDriveSource();
+// A program's own choice of drives: the system's unless the program (its built-in simulator) installed
+// another. Returns the source it replaces; null restores the system's. Links do not read it: their owner
+// gives each link its source.
 ScsiDriveSource* SetScsiDriveSource(ScsiDriveSource* source);
 ScsiDriveSource& CurrentScsiDriveSource();

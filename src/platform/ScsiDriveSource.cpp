@@ -21,11 +21,15 @@ ScsiDriveSource* SetScsiDriveSource(ScsiDriveSource* source) {
     return g_installedSource.exchange(source);
 }
 
+ScsiDriveSource& SystemScsiDriveSource() {
+    // Never destroyed, like the other process-wide objects that may still be used while the program exits.
+    static auto* system = new SysfsScsiDriveSource("/sys", "/dev");
+    return *system;
+}
+
 ScsiDriveSource& CurrentScsiDriveSource() {
     if (ScsiDriveSource* installed = g_installedSource.load()) {
         return *installed;
     }
-    // Never destroyed, like the other process-wide objects that may still be used while the program exits.
-    static auto* system = new SysfsScsiDriveSource("/sys", "/dev");
-    return *system;
+    return SystemScsiDriveSource();
 }

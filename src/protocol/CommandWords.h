@@ -4,9 +4,8 @@
 #include <initializer_list>
 
 #include "protocol/Bytes.h"
-#include "protocol/Packet.h"
 
-// Payloads and answers of the commands that carry IDs, RAM buffers and counts as 16-bit values.
+// Payloads of the commands that carry IDs, RAM buffers and counts as 16-bit values.
 
 // A payload of 16-bit values, as the ID and RAM-buffer commands carry them.
 template <size_t N>
@@ -19,7 +18,3 @@ struct Words {
     }
     uint8_t bytes[2 * N];
 };
-
-inline int Value16(int offset) {
-    return GetU16(g_packetBuffer + offset);
-}

@@ -1,12 +1,16 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/ScsiBackend.h"
 #include "platform/Window.h"
+#include "protocol/LinkFailure.h"
+#include "protocol/LinkObservers.h"
 #include "protocol/UsbDiscovery.h"
+#include "transport/SerialPortNames.h"
 
 // Progress of the serial bulk transfers: wParam the percentage done, lParam the kind.
 constexpr uint32_t WM_TRANSFER_PROGRESS = WM_USER + 12;
@@ -38,13 +42,20 @@ extern const uint32_t BaudRateTable[BAUD_RATE_COUNT];
 // module's stream was waited out. Never a module result code, which is a 16-bit word, nor COMM_FAILED.
 constexpr int IMAGE_SIZE_REFUSED = -1;
 
-// The fingerprint capacity: the highest user ID the tool accepts and the top of every ID range it sends.
-extern int g_nFpCount;
+// The fingerprint capacity a link starts with.
+constexpr int DEFAULT_FP_COUNT = 1700;
 
-// The link to one module. Every method exchanges one command over the chosen transport and returns 0, the
-// module's nonzero result code, or COMM_FAILED when the exchange itself failed. Outputs are written only
-// on success unless a method says otherwise.
+// The link to one module: it holds everything that belongs to one connection (packet buffer, serial port
+// or USB drive, observers, capacity, command set, time-outs) and shows nothing. Every method exchanges one
+// command over the chosen transport and returns 0, the module's nonzero result code, or COMM_FAILED when
+// the exchange itself failed; LastFailure() then says what failed. Outputs are written only on success
+// unless a method says otherwise.
+//
+// Threads: a link is used by one thread at a time; different links share nothing and may be driven from
+// as many threads at once. Observers are called on a thread of the link's own.
 class PacketPort;
+struct LinkState;
+class CSerial;
 
 class CCommunication {
 public:
@@ -53,18 +64,39 @@ public:
     CCommunication(const CCommunication&) = delete;
     CCommunication& operator=(const CCommunication&) = delete;
 
-    // Connection management. OpenConnection shows its own failure message and returns OPEN_OK,
-    // OPEN_SERIAL_FAILED or OPEN_USB_NOT_FOUND.
+    // Connection management. OpenConnection returns OPEN_OK, OPEN_SERIAL_FAILED or OPEN_USB_NOT_FOUND;
+    // on failure LastFailure() holds the reason and the message the window shows for it.
     int OpenConnection(int nMode, const std::string& strPortName, int nBaudIndex, uint8_t bySrcId,
                        uint8_t byDstId);
     void CloseConnection();
     // True when the link goes through the module's USB drive rather than a serial line.
     bool IsUsb() const;
     void SetProgressWindow(HWND hwnd) { m_hwndProgress = hwnd; }
-    // 1 when g_serialPort is open and configured, else 0; shows nothing.
+    // 1 when the link's serial port is open and configured, else 0.
     int OpenSerialPort(const std::string& strPortName, int nBaudIndex);
     // What the last USB discovery passed over, and why.
     const UsbDiscoveryReport& LastUsbDiscovery() const { return m_usbDiscovery; }
+
+    // The failure of the last command or open; kind None after a success.
+    const LinkFailure& LastFailure() const;
+    // Told of each failure as it happens, on the thread that uses the link (the window shows its message
+    // boxes from it); empty for nobody.
+    void SetFailureSink(std::function<void(const LinkFailure&)> sink);
+    // Every packet and bulk transfer of this link, handed to each observer on the link's delivery thread.
+    void Subscribe(LinkObserver* observer);
+    void Unsubscribe(LinkObserver* observer);
+    // Waits until the observers have been handed everything so far; false after timeoutMs of real time.
+    bool FlushObservers(uint32_t timeoutMs = 5000);
+    // The earlier edition's command set, time-outs and poll limits.
+    void SetLegacy(bool bLegacy);
+    bool IsLegacy() const;
+    // A port name that opens a device of the caller's choosing (the built-in simulator's); an empty path
+    // removes it.
+    void SetPortAlias(const std::string& portName, const std::string& devicePath);
+    // The device a port name opens on this link; empty when it names none.
+    std::string DevicePath(const std::string& portName) const;
+    CSerial& SerialPort();
+    LinkState& State() { return *m_pState; }
 
     int TestConnection();
     int SetParam(uint8_t byType, uint32_t dwValue);
@@ -94,7 +126,7 @@ public:
     int GetStatus(int nId, int* pnStatus);
     int GetBrokenId(int nFirstId, int nLastId, int* pnCount, int* pnFirstId);
     int GetUserCount(int nFirstId, int nLastId, int* pnCount);
-    // Fills at most nCapacity IDs, ascending, never above g_nFpCount.
+    // Fills at most nCapacity IDs, ascending, never above m_nFpCount.
     int GetEnrolledIdList(int* pnCount, int* pnIds, int nCapacity);
     int Generate(int nRamBuffer);
     int Merge(int nRamBuffer, int nCount);
@@ -108,20 +140,26 @@ public:
     int SetIdNote(int nId, const uint8_t* pbyNote);
     int GetIdNote(int nId, uint8_t* pbyNote);
 
+    // The fingerprint capacity: the highest user ID the tool accepts and the top of every ID range it sends.
+    int m_nFpCount = DEFAULT_FP_COUNT;
     int m_nMode = COMM_MODE_SERIAL;
     uint8_t m_bySrcId = 0;
     uint8_t m_byDstId = 0;
     HWND m_hwndProgress = nullptr;
     UsbHandle m_hUsbDevice;
+    // Where USB discovery looks for the module's drive; null for the system's drives.
+    ScsiDriveSource* m_pDriveSource = nullptr;
     // Asks the firmware upgrade, and on the serial line the image download, to stop before their next
     // chunk; they then return COMM_FAILED. Null, or pointing at 0, lets them run to the end. A signal
     // handler may set it.
     const volatile std::sig_atomic_t* m_pStop = nullptr;
 
 private:
+    // The state of the connection; made first, as the port refers to it.
+    std::unique_ptr<LinkState> m_pState;
     // Frames and exchanges a command; the module's result code or COMM_FAILED.
     int Command(uint16_t wCmd, const uint8_t* pbyPayload = nullptr, uint16_t wLength = 0);
-    // Frames a command and exchanges it; true when a response was accepted. It is then in g_packetBuffer.
+    // Frames a command and exchanges it; true when a response was accepted. It is then in the packet buffer.
     bool RunCommand(uint16_t wCmd, const uint8_t* pbyPayload = nullptr, uint16_t wLength = 0);
     // Receives the response data packet of a command; its result code or COMM_FAILED.
     int ReceiveData(uint16_t wCmd);
@@ -140,4 +178,5 @@ private:
     // The serial line until a connection is opened; then the transport chosen by its mode.
     std::unique_ptr<PacketPort> m_port;
     UsbDiscoveryReport m_usbDiscovery;
+    SerialPortAliases m_portAliases;
 };

@@ -3,6 +3,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/PacketPort.h"
 
@@ -26,8 +27,8 @@ int CCommunication::UpImage(uint8_t byType, uint8_t* pbyImage, int nCapacity, in
     if (result != 0) {
         return result;
     }
-    const int width = GetU16(g_packetBuffer + PKT_VALUE);
-    const int height = GetU16(g_packetBuffer + PKT_VALUE + 2);
+    const int width = GetU16(m_pState->m_packetBuffer + PKT_VALUE);
+    const int height = GetU16(m_pState->m_packetBuffer + PKT_VALUE + 2);
     const int64_t total = int64_t{width} * height;
     if (total > nCapacity) {
         m_port->DiscardRestOfAnswer();

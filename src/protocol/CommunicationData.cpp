@@ -7,14 +7,15 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/PacketPort.h"
 
 namespace {
 
-// Data bytes the response data packet in g_packetBuffer carries after its result code.
-int ReceivedDataBytes() {
-    return std::max(0, g_packetLength - DATA_PACKET_OVERHEAD - 2);
+// Data bytes the response data packet in the link's buffer carries after its result code.
+int ReceivedDataBytes(const LinkState& link) {
+    return std::max(0, link.m_packetLength - DATA_PACKET_OVERHEAD - 2);
 }
 
 }  // namespace
@@ -37,10 +38,10 @@ int CCommunication::CommandWithData(uint16_t wCmd, const uint8_t* pbyPayload, ui
         return result;
     }
     // A packet too short for what the command carries is as broken as one with a bad checksum.
-    if (ReceivedDataBytes() < nSize) {
+    if (ReceivedDataBytes(*m_pState) < nSize) {
         return COMM_FAILED;
     }
-    std::memcpy(pbyOut, g_packetBuffer + PKT_VALUE, static_cast<size_t>(nSize));
+    std::memcpy(pbyOut, m_pState->m_packetBuffer + PKT_VALUE, static_cast<size_t>(nSize));
     return 0;
 }
 
@@ -57,13 +58,13 @@ int CCommunication::CommandThenData(uint16_t wCmd, const uint8_t* pbyData, uint1
 
 int CCommunication::GetDeviceInfo(char* pBuffer, int nCapacity) {
     const int commandResult = Command(CMD_GET_DEVICE_INFO);
-    const int announced = commandResult == 0 ? GetU16(g_packetBuffer + PKT_VALUE) : 0;
+    const int announced = commandResult == 0 ? GetU16(m_pState->m_packetBuffer + PKT_VALUE) : 0;
     const int result = ReceiveDataAfter(CMD_GET_DEVICE_INFO, commandResult);
     if (result != 0 || pBuffer == nullptr || nCapacity <= 0) {
         return result;
     }
-    const int count = std::min({announced, ReceivedDataBytes(), nCapacity - 1});
-    std::memcpy(pBuffer, g_packetBuffer + PKT_VALUE, static_cast<size_t>(count));
+    const int count = std::min({announced, ReceivedDataBytes(*m_pState), nCapacity - 1});
+    std::memcpy(pBuffer, m_pState->m_packetBuffer + PKT_VALUE, static_cast<size_t>(count));
     pBuffer[count] = '\0';
     return 0;
 }
@@ -91,13 +92,13 @@ int CCommunication::DownTemplate(int nRamBuffer, const uint8_t* pbyTemplate) {
 
 int CCommunication::GetEnrolledIdList(int* pnCount, int* pnIds, int nCapacity) {
     const int commandResult = Command(CMD_GET_ENROLLED_ID_LIST);
-    const int announced = commandResult == 0 ? GetU16(g_packetBuffer + PKT_VALUE) : 0;
+    const int announced = commandResult == 0 ? GetU16(m_pState->m_packetBuffer + PKT_VALUE) : 0;
     const int result = ReceiveDataAfter(CMD_GET_ENROLLED_ID_LIST, commandResult);
     if (result != 0) {
         return result;
     }
-    const int size = std::min(announced, ReceivedDataBytes());
-    const std::vector<uint8_t> bitmap(g_packetBuffer + PKT_VALUE, g_packetBuffer + PKT_VALUE + size);
+    const int size = std::min(announced, ReceivedDataBytes(*m_pState));
+    const std::vector<uint8_t> bitmap(m_pState->m_packetBuffer + PKT_VALUE, m_pState->m_packetBuffer + PKT_VALUE + size);
     int count = 0;
     for (int id = 1; id < 8 * size; ++id) {
         if ((bitmap[id / 8] >> (id % 8)) & 1) {
@@ -106,7 +107,7 @@ int CCommunication::GetEnrolledIdList(int* pnCount, int* pnIds, int nCapacity) {
             }
             ++count;
         }
-        if (id >= g_nFpCount) {
+        if (id >= m_nFpCount) {
             break;
         }
     }

@@ -2,13 +2,14 @@
 #include "protocol/CommandWords.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 
 int CCommunication::StoreTemplate(int nId, int nRamBuffer, int* pnDupId) {
     Words<2> payload{nId, nRamBuffer};
     const int result = Command(CMD_STORE_TEMPLATE, payload.bytes, sizeof(payload.bytes));
     if (result == ERR_DUPLICATION_ID && pnDupId != nullptr) {
-        *pnDupId = Value16(PKT_VALUE);
+        *pnDupId = m_pState->Value16(PKT_VALUE);
     }
     return result;
 }
@@ -27,7 +28,7 @@ int CCommunication::GetEmptyId(int nFirstId, int nLastId, int* pnEmptyId) {
     Words<2> payload{nFirstId, nLastId};
     const int result = Command(CMD_GET_EMPTY_ID, payload.bytes, sizeof(payload.bytes));
     if (result == 0) {
-        *pnEmptyId = Value16(PKT_VALUE);
+        *pnEmptyId = m_pState->Value16(PKT_VALUE);
     }
     return result;
 }
@@ -36,7 +37,7 @@ int CCommunication::GetStatus(int nId, int* pnStatus) {
     Words<1> payload{nId};
     const int result = Command(CMD_GET_STATUS, payload.bytes, sizeof(payload.bytes));
     if (result == 0) {
-        *pnStatus = g_packetBuffer[PKT_VALUE];
+        *pnStatus = m_pState->m_packetBuffer[PKT_VALUE];
     }
     return result;
 }
@@ -45,8 +46,8 @@ int CCommunication::GetBrokenId(int nFirstId, int nLastId, int* pnCount, int* pn
     Words<2> payload{nFirstId, nLastId};
     const int result = Command(CMD_GET_BROKEN_ID, payload.bytes, sizeof(payload.bytes));
     if (result == 0) {
-        *pnCount = Value16(PKT_VALUE);
-        *pnFirstId = Value16(PKT_VALUE + 2);
+        *pnCount = m_pState->Value16(PKT_VALUE);
+        *pnFirstId = m_pState->Value16(PKT_VALUE + 2);
     }
     return result;
 }
@@ -55,7 +56,7 @@ int CCommunication::GetUserCount(int nFirstId, int nLastId, int* pnCount) {
     Words<2> payload{nFirstId, nLastId};
     const int result = Command(CMD_GET_USER_COUNT, payload.bytes, sizeof(payload.bytes));
     if (result == 0) {
-        *pnCount = Value16(PKT_VALUE);
+        *pnCount = m_pState->Value16(PKT_VALUE);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #include "protocol/CommandWords.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 
 int CCommunication::Generate(int nRamBuffer) {
@@ -20,7 +21,7 @@ int CCommunication::Match(int nRamBuffer1, int nRamBuffer2, uint8_t* pbyValue) {
     Words<2> payload{nRamBuffer1, nRamBuffer2};
     const int result = Command(CMD_MATCH, payload.bytes, sizeof(payload.bytes));
     if (result == 0) {
-        *pbyValue = g_packetBuffer[PKT_VALUE];
+        *pbyValue = m_pState->m_packetBuffer[PKT_VALUE];
     }
     return result;
 }
@@ -29,8 +30,8 @@ int CCommunication::Identify(int nRamBuffer, int nFirstId, int nLastId, int* pnI
     Words<3> payload{nRamBuffer, nFirstId, nLastId};
     const int result = Command(CMD_IDENTIFY, payload.bytes, sizeof(payload.bytes));
     if (result == 0) {
-        *pnId = Value16(PKT_VALUE);
-        *pnLearn = g_packetBuffer[PKT_VALUE + 2];
+        *pnId = m_pState->Value16(PKT_VALUE);
+        *pnLearn = m_pState->m_packetBuffer[PKT_VALUE + 2];
     }
     return result;
 }
@@ -40,6 +41,6 @@ int CCommunication::Verify(int nId, int nRamBuffer, int* pnLearn) {
     if (!RunCommand(CMD_VERIFY, payload.bytes, sizeof(payload.bytes))) {
         return COMM_FAILED;
     }
-    *pnLearn = g_packetBuffer[PKT_VALUE + 2];
-    return PacketResult();
+    *pnLearn = m_pState->m_packetBuffer[PKT_VALUE + 2];
+    return m_pState->PacketResult();
 }

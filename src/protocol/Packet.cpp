@@ -2,103 +2,218 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "platform/Edition.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
-#include "transport/Serial.h"
-
-uint8_t g_packetBuffer[PACKET_BUFFER_SIZE];
-int32_t g_packetLength = 0;
-HWND g_hwndNotify = nullptr;
 
 namespace {
 
-constexpr uint32_t WRITE_TIMEOUT_MS = 5000;
-constexpr uint32_t DATA_READ_TIMEOUT_MS = 5000;
-
-void FrameHeader(uint16_t wPrefix, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, uint16_t wDataLen) {
-    PutU16(g_packetBuffer + PKT_PREFIX, wPrefix);
-    g_packetBuffer[PKT_SRC_ID] = bySrcId;
-    g_packetBuffer[PKT_DST_ID] = byDstId;
-    PutU16(g_packetBuffer + PKT_COMMAND, wCmd);
-    PutU16(g_packetBuffer + PKT_LENGTH, wDataLen);
+void FrameHeader(LinkState& link, uint16_t wPrefix, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId,
+                 uint16_t wDataLen) {
+    PutU16(link.m_packetBuffer + PKT_PREFIX, wPrefix);
+    link.m_packetBuffer[PKT_SRC_ID] = bySrcId;
+    link.m_packetBuffer[PKT_DST_ID] = byDstId;
+    PutU16(link.m_packetBuffer + PKT_COMMAND, wCmd);
+    PutU16(link.m_packetBuffer + PKT_LENGTH, wDataLen);
 }
 
-bool WritePacket() {
+bool WritePacket(LinkState& link) {
     uint32_t written = 0;
-    const auto length = static_cast<uint32_t>(g_packetLength);
-    return g_serialPort.Write(g_packetBuffer, length, &written, nullptr, WRITE_TIMEOUT_MS) == ERROR_SUCCESS &&
+    const auto length = static_cast<uint32_t>(link.m_packetLength);
+    return link.m_serialPort.Write(link.m_packetBuffer, length, &written, nullptr, link.m_timeouts.writeMs) ==
+               ERROR_SUCCESS &&
            written == length;
 }
 
-// The earlier edition takes each piece of a packet from one Read: whatever it does not deliver keeps the
-// driver's fill bytes, and the packet then fails its check.
-bool ReadPiece(uint8_t* destination, int32_t length, uint32_t timeoutMs) {
-    if (!IsLegacyEdition()) {
-        return ReadExact(destination, length, timeoutMs);
-    }
+// Reads exactly length bytes: the first Read waits at most firstWaitMs for bytes to begin, every further
+// one restWaitMs, as a packet that has begun to arrive is given its whole time to end. The earlier edition
+// takes each piece of a packet from one Read: whatever it does not deliver keeps the driver's fill bytes,
+// and the packet then fails its check.
+bool ReadPiece(LinkState& link, uint8_t* destination, int32_t length, uint32_t firstWaitMs,
+               uint32_t restWaitMs) {
     if (length <= 0) {
         return true;
     }
-    return g_serialPort.Read(destination, static_cast<uint32_t>(length), nullptr, nullptr, timeoutMs) ==
-           ERROR_SUCCESS;
+    if (link.m_bLegacy) {
+        return link.m_serialPort.Read(destination, static_cast<uint32_t>(length), nullptr, nullptr,
+                                      firstWaitMs) == ERROR_SUCCESS;
+    }
+    int32_t received = 0;
+    while (received < length) {
+        const auto missing = static_cast<uint32_t>(length - received);
+        uint32_t count = 0;
+        const uint32_t waitMs = received == 0 ? firstWaitMs : restWaitMs;
+        if (link.m_serialPort.Read(destination + received, missing, &count, nullptr, waitMs) != ERROR_SUCCESS ||
+            count > missing) {
+            return false;
+        }
+        received += static_cast<int32_t>(count);
+    }
+    return true;
 }
 
-// Reads the body of the response data packet whose head is in g_packetBuffer. A length that would not fit
+// Milliseconds left of a wait that began at start and may last timeoutMs; at least 1 while any is left.
+class WaitClock {
+public:
+    explicit WaitClock(uint32_t timeoutMs) : m_start(GetTickCount64()), m_timeoutMs(timeoutMs) {}
+    // 0 once the wait is over.
+    uint32_t Left() const {
+        const uint64_t spent = GetTickCount64() - m_start;
+        return spent >= m_timeoutMs ? 0 : static_cast<uint32_t>(m_timeoutMs - spent);
+    }
+
+private:
+    uint64_t m_start;
+    uint32_t m_timeoutMs;
+};
+
+// True when the packet of the given size has the prefix and a right checksum but answers another command:
+// an answer that came late or was left over, which the link passes over.
+bool AnswersOtherCommand(const uint8_t* pbyPacket, int32_t nSize, uint16_t wPrefix, uint16_t wCmd) {
+    return GetU16(pbyPacket + PKT_COMMAND) != wCmd &&
+           CheckPacket(pbyPacket, nSize, wPrefix, GetU16(pbyPacket + PKT_COMMAND));
+}
+
+// Reads the body of the response data packet whose head is in the buffer. A length that would not fit
 // the packet buffer cannot come from a sound module: the bytes are left unread and the receive fails.
-bool ReadDataBody(int32_t* pnLength) {
-    const int32_t n = GetU16(g_packetBuffer + PKT_LENGTH);
+bool ReadDataBody(LinkState& link) {
+    const int32_t n = GetU16(link.m_packetBuffer + PKT_LENGTH);
     if (n > MAX_DATA_PACKET_LENGTH) {
         return false;
     }
-    *pnLength = n;
-    return ReadPiece(g_packetBuffer + DATA_PACKET_HEAD_SIZE, n + 2, DATA_READ_TIMEOUT_MS);
+    const uint32_t waitMs = link.m_timeouts.dataReadMs;
+    if (!ReadPiece(link, link.m_packetBuffer + DATA_PACKET_HEAD_SIZE, n + 2, waitMs, waitMs)) {
+        return false;
+    }
+    link.m_packetLength = n + DATA_PACKET_OVERHEAD;
+    return true;
+}
+
+// Failed: the failure is recorded; Unread: the bytes of the packet did not come.
+enum class Receipt { Taken, PassedOver, Failed, Unread };
+
+// One packet while a response is awaited: the response, someone else's packet, or a failure.
+Receipt ReceiveOneResponse(LinkState& link, uint16_t wCmd, uint8_t byHostId, uint32_t waitMs) {
+    const uint32_t pieceMs = ResponseTimeoutMs(link, wCmd);
+    const bool byHead = !link.m_bLegacy;
+    const int32_t first = byHead ? DATA_PACKET_HEAD_SIZE : FIXED_PACKET_SIZE;
+    if (!ReadPiece(link, link.m_packetBuffer, first, waitMs, pieceMs)) {
+        return Receipt::Unread;
+    }
+    // A data packet is never the response: one that came late for another command is read whole and
+    // passed over.
+    if (byHead && GetU16(link.m_packetBuffer + PKT_PREFIX) == PREFIX_RESPONSE_DATA) {
+        if (!ReadDataBody(link)) {
+            return Receipt::Unread;
+        }
+        link.Notify(PacketDirection::Received, PacketFate::Stale);
+        return Receipt::PassedOver;
+    }
+    if (byHead && !ReadPiece(link, link.m_packetBuffer + first, FIXED_PACKET_SIZE - first, pieceMs, pieceMs)) {
+        return Receipt::Unread;
+    }
+    link.m_packetLength = FIXED_PACKET_SIZE;
+    if (AnswersOtherCommand(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
+        link.Notify(PacketDirection::Received, PacketFate::Stale);
+        return Receipt::PassedOver;
+    }
+    if (!CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
+        link.Notify(PacketDirection::Received);
+        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
+        return Receipt::Failed;
+    }
+    if (link.m_packetBuffer[PKT_DST_ID] != byHostId) {
+        // An answer to another host on the same line.
+        link.Notify(PacketDirection::Received, PacketFate::Foreign);
+        return Receipt::PassedOver;
+    }
+    link.Notify(PacketDirection::Received);
+    return Receipt::Taken;
+}
+
+// One packet while a data packet is awaited.
+Receipt ReceiveOneDataPacket(LinkState& link, uint16_t wCmd, uint32_t waitMs) {
+    const uint32_t pieceMs = link.m_timeouts.dataReadMs;
+    if (!ReadPiece(link, link.m_packetBuffer, DATA_PACKET_HEAD_SIZE, waitMs, pieceMs)) {
+        return Receipt::Unread;
+    }
+    // A response that answers another command came late for it: read whole and passed over.
+    if (!link.m_bLegacy && GetU16(link.m_packetBuffer + PKT_PREFIX) == PREFIX_RESPONSE) {
+        if (!ReadPiece(link, link.m_packetBuffer + DATA_PACKET_HEAD_SIZE,
+                       FIXED_PACKET_SIZE - DATA_PACKET_HEAD_SIZE, pieceMs, pieceMs)) {
+            return Receipt::Unread;
+        }
+        link.m_packetLength = FIXED_PACKET_SIZE;
+        if (AnswersOtherCommand(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
+            link.Notify(PacketDirection::Received, PacketFate::Stale);
+            return Receipt::PassedOver;
+        }
+        link.Notify(PacketDirection::Received);
+        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
+        return Receipt::Failed;
+    }
+    if (!ReadDataBody(link)) {
+        return Receipt::Unread;
+    }
+    if (!link.m_bLegacy &&
+        AnswersOtherCommand(link.m_packetBuffer, link.m_packetLength, PREFIX_RESPONSE_DATA, wCmd)) {
+        link.Notify(PacketDirection::Received, PacketFate::Stale);
+        return Receipt::PassedOver;
+    }
+    link.Notify(PacketDirection::Received);
+    if (!CheckPacket(link.m_packetBuffer, link.m_packetLength, PREFIX_RESPONSE_DATA, wCmd)) {
+        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
+        return Receipt::Failed;
+    }
+    return Receipt::Taken;
 }
 
 }  // namespace
 
-uint32_t ResponseTimeoutMs(uint16_t wCmd) {
+uint32_t ResponseTimeoutMs(const LinkState& link, uint16_t wCmd) {
     if (wCmd == CMD_TEST_CONNECTION) {
-        return TIMEOUT_TEST_CONNECTION_MS;
+        return link.m_timeouts.testConnectionMs;
     }
-    if (wCmd == CMD_ADJUST_SENSOR && !IsLegacyEdition()) {
-        return TIMEOUT_ADJUST_SENSOR_MS;
+    if (wCmd == CMD_ADJUST_SENSOR && !link.m_bLegacy) {
+        return link.m_timeouts.adjustSensorMs;
     }
-    return TIMEOUT_DEFAULT_MS;
+    return link.m_timeouts.defaultMs;
 }
 
-bool MakeCommandPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, const uint8_t* pbyData,
+bool MakeCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, const uint8_t* pbyData,
                        uint16_t wDataLen) {
-    std::memset(g_packetBuffer, 0, sizeof(g_packetBuffer));
+    std::memset(link.m_packetBuffer, 0, sizeof(link.m_packetBuffer));
     if (wDataLen > FIXED_DATA_SIZE) {
-        g_packetLength = 0;
+        link.m_packetLength = 0;
+        link.Fail(MakeLinkFailure(LinkFailureKind::FrameRefused));
         return false;
     }
-    FrameHeader(PREFIX_COMMAND, wCmd, bySrcId, byDstId, wDataLen);
+    FrameHeader(link, PREFIX_COMMAND, wCmd, bySrcId, byDstId, wDataLen);
     if (wDataLen != 0 && pbyData != nullptr) {
-        std::memcpy(g_packetBuffer + PKT_DATA, pbyData, wDataLen);
+        std::memcpy(link.m_packetBuffer + PKT_DATA, pbyData, wDataLen);
     }
-    PutU16(g_packetBuffer + FIXED_CHECKSUM_OFFSET, PacketChecksum(g_packetBuffer, FIXED_CHECKSUM_OFFSET));
-    g_packetLength = FIXED_PACKET_SIZE;
+    PutU16(link.m_packetBuffer + FIXED_CHECKSUM_OFFSET, PacketChecksum(link.m_packetBuffer, FIXED_CHECKSUM_OFFSET));
+    link.m_packetLength = FIXED_PACKET_SIZE;
     return true;
 }
 
-bool MakeDataPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, const uint8_t* pbyData,
+bool MakeDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, const uint8_t* pbyData,
                     uint16_t wDataLen) {
     if (wDataLen > MAX_DATA_PACKET_LENGTH) {
-        g_packetLength = 0;
+        link.m_packetLength = 0;
+        link.Fail(MakeLinkFailure(LinkFailureKind::FrameRefused));
         return false;
     }
-    FrameHeader(PREFIX_COMMAND_DATA, wCmd, bySrcId, byDstId, wDataLen);
+    FrameHeader(link, PREFIX_COMMAND_DATA, wCmd, bySrcId, byDstId, wDataLen);
     if (wDataLen != 0 && pbyData != nullptr) {
-        std::memmove(g_packetBuffer + PKT_DATA, pbyData, wDataLen);
+        std::memmove(link.m_packetBuffer + PKT_DATA, pbyData, wDataLen);
     }
     const int checksumOffset = PKT_DATA + wDataLen;
-    PutU16(g_packetBuffer + checksumOffset, PacketChecksum(g_packetBuffer, checksumOffset));
-    g_packetLength = wDataLen + DATA_PACKET_OVERHEAD;
+    PutU16(link.m_packetBuffer + checksumOffset, PacketChecksum(link.m_packetBuffer, checksumOffset));
+    link.m_packetLength = wDataLen + DATA_PACKET_OVERHEAD;
     return true;
 }
 
@@ -115,57 +230,69 @@ bool CheckPacket(const uint8_t* pbyPacket, int32_t nSize, uint16_t wPrefix, uint
     return GetU16(pbyPacket + PKT_COMMAND) == wCmd;
 }
 
-bool SendCommandPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
+bool SendCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
     (void)byDstId;
-    g_serialPort.Purge();
-    SendMessage(g_hwndNotify, WM_PACKET_SENT, 0, 0);
-    if (!WritePacket()) {
+    link.m_serialPort.Purge();
+    link.Notify(PacketDirection::Sent);
+    if (!WritePacket(link)) {
+        link.FailSerial(LinkFailureKind::SendFailed);
         return false;
     }
-    return ReceiveResponsePacket(wCmd, bySrcId);
+    return ReceiveResponsePacket(link, wCmd, bySrcId);
 }
 
-bool ReceiveResponsePacket(uint16_t wCmd, uint8_t byHostId) {
-    const uint32_t timeoutMs = ResponseTimeoutMs(wCmd);
-    for (;;) {
-        if (!ReadPiece(g_packetBuffer, FIXED_PACKET_SIZE, timeoutMs)) {
-            return false;
+bool ReceiveResponsePacket(LinkState& link, uint16_t wCmd, uint8_t byHostId) {
+    const WaitClock wait(ResponseTimeoutMs(link, wCmd));
+    for (uint32_t left = wait.Left(); left > 0; left = wait.Left()) {
+        const Receipt receipt = ReceiveOneResponse(link, wCmd, byHostId, left);
+        if (receipt == Receipt::Unread) {
+            link.FailSerial(LinkFailureKind::NoAnswer);
         }
-        g_packetLength = FIXED_PACKET_SIZE;
-        SendMessage(g_hwndNotify, WM_PACKET_RECEIVED, 0, 0);
-        if (!CheckPacket(g_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
-            return false;
+        if (receipt != Receipt::PassedOver) {
+            return receipt == Receipt::Taken;
         }
-        if (g_packetBuffer[PKT_DST_ID] == byHostId) {
-            return true;
-        }
-        // An answer to another host on the same line: keep listening.
     }
+    link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT, "timed out"));
+    return false;
 }
 
-bool ReceiveDataPacket(uint16_t wCmd) {
-    int32_t n = 0;
-    if (!ReadPiece(g_packetBuffer, DATA_PACKET_HEAD_SIZE, DATA_READ_TIMEOUT_MS) || !ReadDataBody(&n)) {
-        ShowMessageBox("Please check connection with device", "Err", MB_OK | MB_ICONWARNING);
-        return false;
+bool ReceiveDataPacket(LinkState& link, uint16_t wCmd) {
+    const WaitClock wait(link.m_timeouts.dataReadMs);
+    for (uint32_t left = wait.Left(); left > 0; left = wait.Left()) {
+        switch (ReceiveOneDataPacket(link, wCmd, left)) {
+            case Receipt::Taken:
+                return true;
+            case Receipt::PassedOver:
+                continue;
+            case Receipt::Failed:
+                return false;
+            case Receipt::Unread:
+                link.FailSerial(LinkFailureKind::NoAnswer, "Please check connection with device", "Err",
+                                MB_OK | MB_ICONWARNING);
+                return false;
+        }
     }
-    g_packetLength = n + DATA_PACKET_OVERHEAD;
-    SendMessage(g_hwndNotify, WM_PACKET_RECEIVED, 0, 0);
-    return CheckPacket(g_packetBuffer, g_packetLength, PREFIX_RESPONSE_DATA, wCmd);
+    LinkFailure failure = MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT, "timed out");
+    failure.text = "Please check connection with device";
+    failure.caption = "Err";
+    failure.boxFlags = MB_OK | MB_ICONWARNING;
+    link.Fail(std::move(failure));
+    return false;
 }
 
-bool SendDataPacket(uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
+bool SendDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
     (void)bySrcId;
     (void)byDstId;
-    SendMessage(g_hwndNotify, WM_PACKET_SENT, 0, 0);
-    if (!WritePacket()) {
-        ShowMessageBox("Fail in sending a command packet !", "Communication Error", MB_OK | MB_ICONWARNING);
+    link.Notify(PacketDirection::Sent);
+    if (!WritePacket(link)) {
+        link.FailSerial(LinkFailureKind::SendFailed, "Fail in sending a command packet !", "Communication Error",
+                        MB_OK | MB_ICONWARNING);
         return false;
     }
-    return ReceiveDataPacket(wCmd);
+    return ReceiveDataPacket(link, wCmd);
 }
 
-void DiscardIncoming(uint32_t quietMs, uint32_t limitMs) {
+void DiscardIncoming(LinkState& link, uint32_t quietMs, uint32_t limitMs) {
     const uint32_t start = GetTickCount();
     // Each read must end well within the quiet time while bytes keep coming, even at the slowest line
     // rate (9600 baud, about a byte a millisecond): a read that is still filling when its time runs out
@@ -174,7 +301,7 @@ void DiscardIncoming(uint32_t quietMs, uint32_t limitMs) {
     const uint32_t piece = std::clamp<uint32_t>(quietMs / 2, 1, sizeof(scratch));
     while (GetTickCount() - start < limitMs) {
         uint32_t count = 0;
-        if (g_serialPort.Read(scratch, piece, &count, nullptr, quietMs) != ERROR_SUCCESS) {
+        if (link.m_serialPort.Read(scratch, piece, &count, nullptr, quietMs) != ERROR_SUCCESS) {
             return;
         }
     }

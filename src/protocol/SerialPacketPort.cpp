@@ -8,7 +8,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
-#include "transport/Serial.h"
+#include "protocol/LinkState.h"
 
 namespace {
 
@@ -27,30 +27,30 @@ int ChunkSize(int64_t remaining, int chunk) {
 }  // namespace
 
 void SerialPacketPort::Close() {
-    g_serialPort.Close();
+    m_link.SerialPort().Close();
 }
 
 bool SerialPacketPort::SendCommand(uint16_t wCmd) {
-    return SendCommandPacket(wCmd, m_link.m_bySrcId, m_link.m_byDstId);
+    return SendCommandPacket(m_link.State(), wCmd, m_link.m_bySrcId, m_link.m_byDstId);
 }
 
 bool SerialPacketPort::ReceiveData(uint16_t wCmd) {
-    return ReceiveDataPacket(wCmd);
+    return ReceiveDataPacket(m_link.State(), wCmd);
 }
 
 bool SerialPacketPort::SendData(uint16_t wCmd) {
-    return SendDataPacket(wCmd, m_link.m_bySrcId, m_link.m_byDstId);
+    return SendDataPacket(m_link.State(), wCmd, m_link.m_bySrcId, m_link.m_byDstId);
 }
 
 void SerialPacketPort::DiscardRestOfAnswer() {
-    DiscardIncoming(STREAM_QUIET_MS, STREAM_DRAIN_LIMIT_MS);
+    DiscardIncoming(m_link.State(), STREAM_QUIET_MS, STREAM_DRAIN_LIMIT_MS);
 }
 
 int SerialPacketPort::SendChunk(uint16_t wCmd, const uint8_t* pbyData, uint16_t wLength) {
-    if (!MakeDataPacket(wCmd, m_link.m_bySrcId, m_link.m_byDstId, pbyData, wLength)) {
+    if (!MakeDataPacket(m_link.State(), wCmd, m_link.m_bySrcId, m_link.m_byDstId, pbyData, wLength)) {
         return COMM_FAILED;
     }
-    return SendData(wCmd) ? PacketResult() : COMM_FAILED;
+    return SendData(wCmd) ? m_link.State().PacketResult() : COMM_FAILED;
 }
 
 void SerialPacketPort::Progress(uint64_t done, uint64_t total, int nKind) const {
@@ -66,7 +66,7 @@ bool SerialPacketPort::StopRequested() const {
 }
 
 int SerialPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
-    BulkTransferAnnouncer transfer(CMD_UPGRADE_FIRMWARE, true, false, dwLength);
+    BulkTransferAnnouncer transfer(m_link.State(), CMD_UPGRADE_FIRMWARE, true, false, dwLength);
     for (uint32_t done = 0; done < dwLength;) {
         // Between two acknowledged chunks the module waits for the next one or for a new command.
         if (StopRequested()) {
@@ -88,12 +88,13 @@ int SerialPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
 }
 
 int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t nTotal) {
-    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, false, nTotal);
+    BulkTransferAnnouncer transfer(m_link.State(), CMD_UP_IMAGE, false, false, nTotal);
     for (int32_t done = 0; done < nTotal;) {
         const int count = ChunkSize(nTotal - done, IMAGE_CHUNK_SIZE);
-        int result = ReceiveData(CMD_UP_IMAGE) ? PacketResult() : COMM_FAILED;
+        const LinkState& state = m_link.State();
+        int result = ReceiveData(CMD_UP_IMAGE) ? state.PacketResult() : COMM_FAILED;
         // The module's packet must hold the pixels it stands for.
-        if (result == 0 && g_packetLength - 2 < IMAGE_DATA_OFFSET + count) {
+        if (result == 0 && state.m_packetLength - 2 < IMAGE_DATA_OFFSET + count) {
             result = COMM_FAILED;
         }
         if (result != 0) {
@@ -101,7 +102,7 @@ int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t n
             DiscardRestOfAnswer();
             return transfer.End(result);
         }
-        std::memcpy(pbyImage + done, g_packetBuffer + IMAGE_DATA_OFFSET, static_cast<size_t>(count));
+        std::memcpy(pbyImage + done, state.m_packetBuffer + IMAGE_DATA_OFFSET, static_cast<size_t>(count));
         done += count;
         transfer.Moved(static_cast<uint64_t>(count));
         Progress(static_cast<uint64_t>(done), static_cast<uint64_t>(nTotal), PROGRESS_UP_IMAGE);
@@ -110,7 +111,7 @@ int SerialPacketPort::ReadImage(uint8_t /*byType*/, uint8_t* pbyImage, int32_t n
 }
 
 int SerialPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
-    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, false, nTotal);
+    BulkTransferAnnouncer transfer(m_link.State(), CMD_DOWN_IMAGE, true, false, nTotal);
     uint8_t chunk[2 + IMAGE_CHUNK_SIZE];
     for (int32_t index = 0, done = 0; done < nTotal; ++index) {
         if (StopRequested()) {

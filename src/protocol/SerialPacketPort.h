@@ -3,12 +3,12 @@
 
 class CCommunication;
 
-// Packets over g_serialPort. Bulk data moves in data packets of fixed-size chunks, each answered by the
+// Packets over the link's serial port. Bulk data moves in data packets of fixed-size chunks, each answered by the
 // module, with the link's progress window told after every chunk.
 class SerialPacketPort : public PacketPort {
 public:
     // The link supplies the device IDs the chunks are addressed with and the progress window.
-    explicit SerialPacketPort(const CCommunication& link) : m_link(link) {}
+    explicit SerialPacketPort(CCommunication& link) : m_link(link) {}
 
     bool IsUsb() const override { return false; }
     void Close() override;
@@ -27,5 +27,5 @@ private:
     // True when the link was asked to stop its long transfer.
     bool StopRequested() const;
 
-    const CCommunication& m_link;
+    CCommunication& m_link;
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/Trace.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbPacketExchange.h"
 #include "transport/UsbVendorCodes.h"
@@ -45,23 +47,23 @@ bool AllFiller(const uint8_t* bytes, size_t count) {
 
 // Runs the connection test against one drive: true when a module there answers it with success;
 // otherwise the verdict says what the drive did.
-bool AnswersConnectionTest(ScsiBackend& drive, uint8_t byDstId, PassedOverDrive& verdict) {
+bool AnswersConnectionTest(LinkState& link, ScsiBackend& drive, uint8_t byDstId, PassedOverDrive& verdict) {
     WatchedDrive watched(drive);
-    if (!MakeCommandPacket(CMD_TEST_CONNECTION, DISCOVERY_SOURCE_ID, byDstId)) {
+    if (!MakeCommandPacket(link, CMD_TEST_CONNECTION, DISCOVERY_SOURCE_ID, byDstId)) {
         return false;
     }
-    if (UsbSendCommandPacket(&watched, CMD_TEST_CONNECTION)) {
-        if (PacketResult() == ERR_SUCCESS) {
+    if (UsbSendCommandPacket(link, &watched, CMD_TEST_CONNECTION)) {
+        if (link.PacketResult() == ERR_SUCCESS) {
             return true;
         }
         verdict.verdict = DriveVerdict::WrongAnswer;
-        verdict.result = PacketResult();
+        verdict.result = link.PacketResult();
     } else if (watched.Refused()) {
         verdict.verdict = DriveVerdict::RefusedVendorCommand;
         verdict.scsiStatus = watched.Status();
     } else {
         verdict.verdict =
-            AllFiller(g_packetBuffer, FIXED_PACKET_SIZE) ? DriveVerdict::NoAnswer : DriveVerdict::WrongAnswer;
+            AllFiller(link.m_packetBuffer, FIXED_PACKET_SIZE) ? DriveVerdict::NoAnswer : DriveVerdict::WrongAnswer;
     }
     return false;
 }
@@ -107,8 +109,8 @@ std::string PassedOverText(const PassedOverDrive& drive) {
     return drive.name;
 }
 
-bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId, UsbDiscoveryReport* pReport) {
-    ScsiDriveSource& source = CurrentScsiDriveSource();
+bool UsbFindDevice(LinkState& link, ScsiDriveSource& source, UsbHandle& hDevice, uint8_t byDstId,
+                   UsbDiscoveryReport* pReport) {
     for (const DriveLeftOut& left : source.LeftOutDrives()) {
         PassedOverDrive drive;
         drive.name = left.name;
@@ -132,7 +134,7 @@ bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId, UsbDiscoveryReport* pRep
             PassOver(drive, pReport);
             continue;
         }
-        if (AnswersConnectionTest(*candidate, byDstId, drive)) {
+        if (AnswersConnectionTest(link, *candidate, byDstId, drive)) {
             hDevice = std::move(candidate);
             return true;
         }
@@ -142,13 +144,14 @@ bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId, UsbDiscoveryReport* pRep
     return false;
 }
 
-std::vector<std::string> UsbListModuleDrives(uint8_t byDstId) {
-    ScsiDriveSource& source = CurrentScsiDriveSource();
+std::vector<std::string> UsbListModuleDrives(ScsiDriveSource& source, uint8_t byDstId) {
+    // A link of its own, which nobody observes.
+    const auto link = std::make_unique<LinkState>();
     std::vector<std::string> found;
     for (const std::string& name : source.ListDrives()) {
         UsbHandle candidate = source.OpenDrive(name);
         PassedOverDrive ignored;
-        if (candidate && AnswersConnectionTest(*candidate, byDstId, ignored)) {
+        if (candidate && AnswersConnectionTest(*link, *candidate, byDstId, ignored)) {
             found.push_back(name);
         }
     }

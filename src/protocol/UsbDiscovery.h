@@ -5,6 +5,8 @@
 
 #include "platform/ScsiBackend.h"
 
+struct LinkState;
+
 // Why discovery passed over a drive.
 enum class DriveVerdict {
     NotRemovable,          // neither a removable disk nor a CD-ROM drive: never tried
@@ -34,11 +36,13 @@ struct UsbDiscoveryReport {
 // "sdb: refused the vendor command (SCSI status 0x02)": one drive, for the trace and the failure message.
 std::string PassedOverText(const PassedOverDrive& drive);
 
-// Finds the module answering to byDstId among the drives of the current drive source and stores its
-// handle in hDevice; drives that do not answer are closed again. hDevice is left unchanged on failure.
-// Each drive passed over writes a trace line and, when pReport is given, goes into it.
-bool UsbFindDevice(UsbHandle& hDevice, uint8_t byDstId, UsbDiscoveryReport* pReport = nullptr);
+// Finds the module answering to byDstId among the drives of the source and stores its handle in hDevice;
+// drives that do not answer are closed again. hDevice is left unchanged on failure. The connection tests
+// go through the link's packet buffer, seen by its observers. Each drive passed over writes a trace line
+// and, when pReport is given, goes into it.
+bool UsbFindDevice(LinkState& link, ScsiDriveSource& source, UsbHandle& hDevice, uint8_t byDstId,
+                   UsbDiscoveryReport* pReport = nullptr);
 
-// The names of every drive of the current drive source at which a module answers to byDstId, in the order
-// discovery tries them. Each drive is closed again.
-std::vector<std::string> UsbListModuleDrives(uint8_t byDstId);
+// The names of every drive of the source at which a module answers to byDstId, in the order discovery
+// tries them. Each drive is closed again.
+std::vector<std::string> UsbListModuleDrives(ScsiDriveSource& source, uint8_t byDstId);

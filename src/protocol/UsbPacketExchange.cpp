@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Edition.h"
 #include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
@@ -19,11 +18,11 @@ constexpr uint32_t POLL_LIMIT_ADJUST_SENSOR = 65535;
 constexpr uint32_t POLL_LIMIT_LEGACY = 100;
 
 // Each poll for a response waits this long for its answer.
-uint32_t ResponsePollTimeoutSeconds(uint16_t wCmd) {
+uint32_t ResponsePollTimeoutSeconds(const LinkState& link, uint16_t wCmd) {
     if (wCmd == CMD_TEST_CONNECTION) {
         return 3;
     }
-    if (wCmd == CMD_ADJUST_SENSOR && !IsLegacyEdition()) {
+    if (wCmd == CMD_ADJUST_SENSOR && !link.m_bLegacy) {
         return 30;
     }
     return 5;
@@ -33,33 +32,51 @@ bool AllFiller(const uint8_t* bytes, size_t count) {
     return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == USB_FILLER; });
 }
 
-// Pushes the packet framed in g_packetBuffer to the module.
-bool SendFramedPacket(ScsiBackend* hDevice, uint8_t subCode) {
-    SendMessage(g_hwndNotify, WM_PACKET_SENT, 0, 0);
-    if (g_packetLength <= 0 || g_packetLength > PACKET_BUFFER_SIZE) {
+// Pushes the packet framed in the link's buffer to the module.
+bool SendFramedPacket(LinkState& link, ScsiBackend* hDevice, uint8_t subCode) {
+    link.Notify(PacketDirection::Sent);
+    if (link.m_packetLength <= 0 || link.m_packetLength > PACKET_BUFFER_SIZE) {
+        link.Fail(MakeLinkFailure(LinkFailureKind::FrameRefused));
         return false;
     }
-    const auto length = static_cast<uint32_t>(g_packetLength);
-    return ScsiPassThroughOut(hDevice, VendorCommand(subCode).WithCount(length).cdb, g_packetBuffer, length,
-                              TIMEOUT_SEND_SECONDS);
+    const auto length = static_cast<uint32_t>(link.m_packetLength);
+    if (!ScsiPassThroughOut(hDevice, VendorCommand(subCode).WithCount(length).cdb, link.m_packetBuffer, length,
+                            TIMEOUT_SEND_SECONDS)) {
+        link.Fail(MakeLinkFailure(LinkFailureKind::SendFailed));
+        return false;
+    }
+    return true;
 }
 
-// Polls with the vendor sub-code until the first nCount bytes of g_packetBuffer hold something other
-// than filler; false when a poll fails or the command's poll limit is passed.
-bool PollUntilAnswered(ScsiBackend* hDevice, uint16_t wCmd, uint8_t subCode, uint32_t nCount,
+// Counts the polls of one answer against the command's limit.
+class PollCount {
+public:
+    explicit PollCount(uint32_t limit) : m_limit(limit) {}
+    // False once the limit is passed.
+    bool Next() { return ++m_polls <= m_limit; }
+
+private:
+    uint32_t m_limit;
+    uint32_t m_polls = 0;
+};
+
+// Polls with the vendor sub-code until the first nCount bytes of the buffer hold something other than
+// filler; false when a poll fails or the limit is passed.
+bool PollUntilAnswered(LinkState& link, ScsiBackend* hDevice, PollCount& polls, uint8_t subCode, uint32_t nCount,
                        uint32_t timeoutSeconds) {
-    const uint32_t limit = UsbPollLimit(wCmd);
     const VendorCommand poll(subCode);
-    for (uint32_t polls = 0;;) {
+    for (;;) {
         // A head cut short would leave the bytes of the last packet in place of this one's.
-        if (!ScsiReadWhole(hDevice, poll.cdb, g_packetBuffer, nCount, timeoutSeconds)) {
+        if (!ScsiReadWhole(hDevice, poll.cdb, link.m_packetBuffer, nCount, timeoutSeconds)) {
+            link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer));
             return false;
         }
         Sleep(USB_POLL_INTERVAL_MS);
-        if (++polls > limit) {
+        if (!polls.Next()) {
+            link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT, "timed out"));
             return false;
         }
-        if (!AllFiller(g_packetBuffer, nCount)) {
+        if (!AllFiller(link.m_packetBuffer, nCount)) {
             return true;
         }
     }
@@ -67,49 +84,68 @@ bool PollUntilAnswered(ScsiBackend* hDevice, uint16_t wCmd, uint8_t subCode, uin
 
 }  // namespace
 
-uint32_t UsbPollLimit(uint16_t wCmd) {
-    if (IsLegacyEdition()) {
+uint32_t UsbPollLimit(const LinkState& link, uint16_t wCmd) {
+    if (link.m_bLegacy) {
         return POLL_LIMIT_LEGACY;
     }
     return wCmd == CMD_ADJUST_SENSOR ? POLL_LIMIT_ADJUST_SENSOR : POLL_LIMIT;
 }
 
-bool UsbSendCommandPacket(ScsiBackend* hDevice, uint16_t wCmd) {
-    return SendFramedPacket(hDevice, USB_SEND_COMMAND) && UsbReceiveResponsePacket(hDevice, wCmd);
+bool UsbSendCommandPacket(LinkState& link, ScsiBackend* hDevice, uint16_t wCmd) {
+    return SendFramedPacket(link, hDevice, USB_SEND_COMMAND) && UsbReceiveResponsePacket(link, hDevice, wCmd);
 }
 
-bool UsbReceiveResponsePacket(ScsiBackend* hDevice, uint16_t wCmd) {
-    std::memset(g_packetBuffer, 0, sizeof(g_packetBuffer));
-    // A response and a filler answer both fill all 26 bytes.
-    if (!PollUntilAnswered(hDevice, wCmd, USB_RECEIVE_RESPONSE, FIXED_PACKET_SIZE,
-                           ResponsePollTimeoutSeconds(wCmd))) {
-        return false;
+bool UsbReceiveResponsePacket(LinkState& link, ScsiBackend* hDevice, uint16_t wCmd) {
+    std::memset(link.m_packetBuffer, 0, sizeof(link.m_packetBuffer));
+    PollCount polls(UsbPollLimit(link, wCmd));
+    for (;;) {
+        // A response and a filler answer both fill all 26 bytes.
+        if (!PollUntilAnswered(link, hDevice, polls, USB_RECEIVE_RESPONSE, FIXED_PACKET_SIZE,
+                               ResponsePollTimeoutSeconds(link, wCmd))) {
+            return false;
+        }
+        link.m_packetLength = FIXED_PACKET_SIZE;
+        const uint16_t answered = GetU16(link.m_packetBuffer + PKT_COMMAND);
+        if (answered != wCmd && CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, answered)) {
+            link.Notify(PacketDirection::Received, PacketFate::Stale);
+            continue;
+        }
+        link.Notify(PacketDirection::Received);
+        if (!CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
+            link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
+            return false;
+        }
+        return true;
     }
-    g_packetLength = FIXED_PACKET_SIZE;
-    SendMessage(g_hwndNotify, WM_PACKET_RECEIVED, 0, 0);
-    return CheckPacket(g_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd);
 }
 
-bool UsbSendDataPacket(ScsiBackend* hDevice, uint16_t wCmd) {
-    return SendFramedPacket(hDevice, USB_SEND_DATA) && UsbReceiveDataPacket(hDevice, wCmd);
+bool UsbSendDataPacket(LinkState& link, ScsiBackend* hDevice, uint16_t wCmd) {
+    return SendFramedPacket(link, hDevice, USB_SEND_DATA) && UsbReceiveDataPacket(link, hDevice, wCmd);
 }
 
-bool UsbReceiveDataPacket(ScsiBackend* hDevice, uint16_t wCmd) {
+bool UsbReceiveDataPacket(LinkState& link, ScsiBackend* hDevice, uint16_t wCmd) {
     // Bounded like the response polls, so that a module that only ever sends filler cannot hold the
     // caller for good.
-    if (!PollUntilAnswered(hDevice, wCmd, USB_RECEIVE_DATA_HEAD, DATA_PACKET_HEAD_SIZE,
+    PollCount polls(UsbPollLimit(link, wCmd));
+    if (!PollUntilAnswered(link, hDevice, polls, USB_RECEIVE_DATA_HEAD, DATA_PACKET_HEAD_SIZE,
                            TIMEOUT_DATA_HEAD_SECONDS)) {
         return false;
     }
     // Data and checksum. A length that would not fit the packet buffer cannot come from a sound module.
-    const uint32_t bodySize = GetU16(g_packetBuffer + PKT_LENGTH) + 2u;
+    const uint32_t bodySize = GetU16(link.m_packetBuffer + PKT_LENGTH) + 2u;
     if (DATA_PACKET_HEAD_SIZE + bodySize > static_cast<uint32_t>(PACKET_BUFFER_SIZE)) {
+        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
         return false;
     }
-    if (!UsbReadDataBody(hDevice, g_packetBuffer + DATA_PACKET_HEAD_SIZE, bodySize)) {
+    if (!UsbReadDataBody(hDevice, link.m_packetBuffer + DATA_PACKET_HEAD_SIZE, bodySize)) {
+        link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer));
         return false;
     }
-    g_packetLength = static_cast<int32_t>(DATA_PACKET_HEAD_SIZE + bodySize);
-    SendMessage(g_hwndNotify, WM_PACKET_RECEIVED, 0, 0);
-    return CheckPacket(g_packetBuffer, g_packetLength, PREFIX_RESPONSE_DATA, wCmd);
+    link.m_packetLength = static_cast<int32_t>(DATA_PACKET_HEAD_SIZE + bodySize);
+    link.Notify(PacketDirection::Received);
+    if (!CheckPacket(link.m_packetBuffer, link.m_packetLength, PREFIX_RESPONSE_DATA, wCmd)) {
+        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
+        return false;
+    }
+    return true;
 }

@@ -2,27 +2,32 @@
 
 #include "protocol/BulkTransferNote.h"
 #include "protocol/Commands.h"
+#include "protocol/Communication.h"
 #include "protocol/UsbPacketExchange.h"
 #include "transport/UsbTransport.h"
 
+void UsbPacketPort::Close() {
+    m_link.m_hUsbDevice.reset();
+}
+
 bool UsbPacketPort::SendCommand(uint16_t wCmd) {
-    return UsbSendCommandPacket(m_hDevice.get(), wCmd);
+    return UsbSendCommandPacket(m_link.State(), m_link.m_hUsbDevice.get(), wCmd);
 }
 
 bool UsbPacketPort::ReceiveData(uint16_t wCmd) {
-    return UsbReceiveDataPacket(m_hDevice.get(), wCmd);
+    return UsbReceiveDataPacket(m_link.State(), m_link.m_hUsbDevice.get(), wCmd);
 }
 
 bool UsbPacketPort::SendData(uint16_t wCmd) {
-    return UsbSendDataPacket(m_hDevice.get(), wCmd);
+    return UsbSendDataPacket(m_link.State(), m_link.m_hUsbDevice.get(), wCmd);
 }
 
 // Raw transfers tell nothing of how far a failed one got: only a whole transfer counts as moved.
 
 int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
-    BulkTransferAnnouncer transfer(CMD_UP_IMAGE, false, true, nTotal);
-    if (!UsbReadImage(m_hDevice.get(), pbyImage, nTotal, byType)) {
+    BulkTransferAnnouncer transfer(m_link.State(), CMD_UP_IMAGE, false, true, nTotal);
+    if (!UsbReadImage(m_link.m_hUsbDevice.get(), pbyImage, nTotal, byType, m_link.IsLegacy())) {
         return transfer.End(COMM_FAILED);
     }
     transfer.Moved(total, total == uint64_t{2} * USB_IMAGE_HALF ? 2 : 1);
@@ -31,8 +36,8 @@ int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) 
 
 int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
-    BulkTransferAnnouncer transfer(CMD_DOWN_IMAGE, true, true, nTotal);
-    if (!UsbWriteImage(m_hDevice.get(), pbyImage, nTotal)) {
+    BulkTransferAnnouncer transfer(m_link.State(), CMD_DOWN_IMAGE, true, true, nTotal);
+    if (!UsbWriteImage(m_link.m_hUsbDevice.get(), pbyImage, nTotal)) {
         return transfer.End(COMM_FAILED);
     }
     transfer.Moved(total);
@@ -40,8 +45,8 @@ int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
 }
 
 int UsbPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
-    BulkTransferAnnouncer transfer(CMD_UPGRADE_FIRMWARE, true, true, dwLength);
-    if (!UsbWriteFirmware(m_hDevice.get(), pbyData, dwLength, m_pStop)) {
+    BulkTransferAnnouncer transfer(m_link.State(), CMD_UPGRADE_FIRMWARE, true, true, dwLength);
+    if (!UsbWriteFirmware(m_link.m_hUsbDevice.get(), pbyData, dwLength, m_link.m_pStop)) {
         return transfer.End(COMM_FAILED);
     }
     transfer.Moved(dwLength,

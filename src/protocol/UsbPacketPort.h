@@ -1,8 +1,7 @@
 #pragma once
-#include <csignal>
-
-#include "platform/ScsiBackend.h"
 #include "protocol/PacketPort.h"
+
+class CCommunication;
 
 // Packets through the module's USB drive, polled for with vendor commands; images and firmware move as
 // raw transfers, without progress reports.
@@ -10,11 +9,10 @@ class UsbPacketPort : public PacketPort {
 public:
     // The drive and the stop request are the link's: the port uses whatever they hold at the time of each
     // call.
-    UsbPacketPort(UsbHandle& hDevice, const volatile std::sig_atomic_t* const& pStop)
-        : m_hDevice(hDevice), m_pStop(pStop) {}
+    explicit UsbPacketPort(CCommunication& link) : m_link(link) {}
 
     bool IsUsb() const override { return true; }
-    void Close() override { m_hDevice.reset(); }
+    void Close() override;
     bool SendCommand(uint16_t wCmd) override;
     bool ReceiveData(uint16_t wCmd) override;
     bool SendData(uint16_t wCmd) override;
@@ -25,6 +23,5 @@ public:
     void DiscardRestOfAnswer() override {}
 
 private:
-    UsbHandle& m_hDevice;
-    const volatile std::sig_atomic_t* const& m_pStop;
+    CCommunication& m_link;
 };

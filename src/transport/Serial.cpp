@@ -16,8 +16,6 @@
 
 #include "platform/Trace.h"
 
-CSerial g_serialPort;
-
 // Records a failure and writes its one trace line at the line of the failure. The code is evaluated
 // before the trace is written, so errno can be passed directly.
 #define SERIAL_FAIL(code, text) (m_nLastError = (code), TRACE(text), m_nLastError)
@@ -640,12 +638,12 @@ int32_t CSerial::Purge() {
     return m_nLastError;
 }
 
-bool ReadExact(uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs) {
+bool ReadExact(CSerial& port, uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs) {
     int32_t received = 0;
     while (received < dwLength) {
         const uint32_t missing = static_cast<uint32_t>(dwLength - received);
         uint32_t dwRead = 0;
-        if (g_serialPort.Read(pBuffer + received, missing, &dwRead, nullptr, dwTimeoutMs) != ERROR_SUCCESS ||
+        if (port.Read(pBuffer + received, missing, &dwRead, nullptr, dwTimeoutMs) != ERROR_SUCCESS ||
             dwRead > missing) {
             return false;
         }

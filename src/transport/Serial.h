@@ -95,9 +95,6 @@ protected:
     std::vector<uint8_t> m_abyPending;
 };
 
-// The one serial port of the program.
-extern CSerial g_serialPort;
-
-// Reads exactly dwLength bytes from g_serialPort, each underlying Read waiting at most dwTimeoutMs.
-// False when any Read fails or times out. A length of 0 or less succeeds without reading.
-bool ReadExact(uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs);
+// Reads exactly dwLength bytes from the port, each underlying Read waiting at most dwTimeoutMs. False when
+// any Read fails or times out. A length of 0 or less succeeds without reading.
+bool ReadExact(CSerial& port, uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs);

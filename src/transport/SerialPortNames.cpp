@@ -1,13 +1,6 @@
 #include "transport/SerialPortNames.h"
 
-#include <map>
-
 namespace {
-
-std::map<std::string, std::string>& Aliases() {
-    static std::map<std::string, std::string> aliases;
-    return aliases;
-}
 
 // The number n of "COMn", or 0 when the name is not of that form.
 int ComNumber(const std::string& portName) {
@@ -26,12 +19,12 @@ int ComNumber(const std::string& portName) {
 
 }  // namespace
 
-std::string SerialDevicePath(const std::string& portName) {
+std::string SerialDevicePath(const std::string& portName, const SerialPortAliases& aliases) {
     if (!portName.empty() && portName[0] == '/') {
         return portName;
     }
-    const auto alias = Aliases().find(portName);
-    if (alias != Aliases().end()) {
+    const auto alias = aliases.find(portName);
+    if (alias != aliases.end()) {
         return alias->second;
     }
     const int number = ComNumber(portName);
@@ -39,12 +32,4 @@ std::string SerialDevicePath(const std::string& portName) {
         return "/dev/ttyS" + std::to_string(number - 1);
     }
     return {};  // nothing to open: the open fails and names the port
-}
-
-void SetSerialPortAlias(const std::string& portName, const std::string& devicePath) {
-    if (devicePath.empty()) {
-        Aliases().erase(portName);
-    } else {
-        Aliases()[portName] = devicePath;
-    }
 }

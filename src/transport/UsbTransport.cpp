@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/Edition.h"
 #include "platform/ScsiFailure.h"
 #include "platform/Trace.h"
 
@@ -79,15 +78,14 @@ bool UsbReadDataBody(ScsiBackend* hDevice, uint8_t* pBuffer, uint32_t dwCount) {
                          TIMEOUT_DATA_SECONDS);
 }
 
-bool UsbReadImage(ScsiBackend* hDevice, uint8_t* pBuffer, int32_t nSize, uint8_t byImageType) {
+bool UsbReadImage(ScsiBackend* hDevice, uint8_t* pBuffer, int32_t nSize, uint8_t byImageType, bool bLegacy) {
     if (nSize < 0) {
         return false;
     }
     if (nSize == IMAGE_IN_HALVES) {
         return ReadImageInHalves(hDevice, pBuffer);
     }
-    if (IsLegacyEdition()) {
-        // The earlier edition knows no image types.
+    if (bLegacy) {
         return IsLegacySingleImageSize(nSize) && ReadRaw(hDevice, 0, pBuffer, static_cast<uint32_t>(nSize));
     }
     if (nSize < 65536) {

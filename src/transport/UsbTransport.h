@@ -42,7 +42,8 @@ bool ScsiReadWhole(ScsiBackend* hDevice, const uint8_t (&cdb)[6], uint8_t* pBuff
 bool UsbReadDataBody(ScsiBackend* hDevice, uint8_t* pBuffer, uint32_t dwCount);
 // pBuffer holds at least nSize bytes; the caller checks the announced size against its buffer first. A
 // read that fails may have written part of the buffer: read into a work buffer, not the current image.
-bool UsbReadImage(ScsiBackend* hDevice, uint8_t* pBuffer, int32_t nSize, uint8_t byImageType);
+// bLegacy: the earlier edition's module, which knows no image types.
+bool UsbReadImage(ScsiBackend* hDevice, uint8_t* pBuffer, int32_t nSize, uint8_t byImageType, bool bLegacy);
 bool UsbWriteImage(ScsiBackend* hDevice, const uint8_t* pBuffer, int32_t nSize);
 // A stop request (pStop pointing at a nonzero value) ends the firmware write before its next request.
 bool UsbWriteFirmware(ScsiBackend* hDevice, const uint8_t* pBuffer, uint32_t dwSize,

@@ -179,7 +179,7 @@ TEST_F(UsbBulk, TransfersThatMovePartOfTheirBytesFail) {
         bool done = true;
         switch (c.kind) {
             case Kind::ReadImage:
-                done = UsbReadImage(&drive, buffer.data(), static_cast<int32_t>(c.size), 0);
+                done = UsbReadImage(&drive, buffer.data(), static_cast<int32_t>(c.size), 0, false);
                 break;
             case Kind::WriteImage:
                 done = UsbWriteImage(&drive, bytes.data(), static_cast<int32_t>(c.size));

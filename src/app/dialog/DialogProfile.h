@@ -26,8 +26,7 @@ struct DialogProfile {
     int fpCountListId;
     const int* fpCounts;  // the capacity list's entries
     int fpCountCount;
-    int fpCountInitialIndex;
-    bool setsFpCountAtStart;  // the window sets the capacity to its first entry when it starts
+    int fpCountInitialIndex;  // the entry shown at start: the link's capacity from then on
     bool hasLanguages;        // Chinese at start, with the language switch
     // Head of the progress text for a transfer kind.
     QString (*progressHead)(intptr_t kind);

@@ -22,6 +22,7 @@
 #include "app/dialog/PortList.h"
 #include "app/dialog/UserInput.h"
 #include "app/monitor/PacketMonitor.h"
+#include "platform/Edition.h"
 #include "platform/MessageBox.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultText.h"
@@ -56,14 +57,25 @@ CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
     RouteCommands();
     RouteMenu();
     InitControls();
-    g_hwndNotify = this;
+    m_link.SetLegacy(IsLegacyEdition());
+    // The link shows nothing: what it reports in a message box is shown here, as it happens.
+    m_link.SetFailureSink([](const LinkFailure& failure) {
+        if (!failure.text.empty()) {
+            ShowMessageBox(failure.text, failure.caption, failure.boxFlags);
+        }
+    });
+    m_link.Subscribe(m_pPacketMonitor.get());
 }
 
 CRidgeonDlg::~CRidgeonDlg() {
-    if (g_hwndNotify == this) {
-        g_hwndNotify = nullptr;
-    }
+    m_link.Unsubscribe(m_pPacketMonitor.get());
+    m_link.SetFailureSink(nullptr);
     m_link.SetProgressWindow(nullptr);
+}
+
+void CRidgeonDlg::SyncPacketMonitor() {
+    m_link.FlushObservers();
+    QCoreApplication::sendPostedEvents(&m_pPacketMonitor->Log());
 }
 
 QWidget* CRidgeonDlg::CreateFingerView() {
@@ -186,9 +198,7 @@ void CRidgeonDlg::InitControls() {
         }
         m_cmbFpCount->setCurrentIndex(m_profile.fpCountInitialIndex);
     }
-    if (m_profile.setsFpCountAtStart) {
-        g_nFpCount = m_profile.fpCounts[m_profile.fpCountInitialIndex];
-    }
+    m_link.m_nFpCount = m_profile.fpCounts[m_profile.fpCountInitialIndex];
     if (m_cmbEnrollCount != nullptr) {
         FillList(m_cmbEnrollCount, {"1", "2", "3"});
         m_cmbEnrollCount->setCurrentIndex(2);
@@ -279,8 +289,8 @@ bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {
 
 bool CRidgeonDlg::ValidateUserId() {
     const int id = IsUIntString(m_strId) ? ToSaturatedInt(m_strId) : 0;
-    if (id == 0 || id > g_nFpCount) {
-        const QString text = QStringLiteral("Please input correct user id(%1~%2)").arg(1).arg(g_nFpCount);
+    if (id == 0 || id > m_link.m_nFpCount) {
+        const QString text = QStringLiteral("Please input correct user id(%1~%2)").arg(1).arg(m_link.m_nFpCount);
         ShowMessageBox(text.toStdString(), "", MB_OK);
         return false;
     }
@@ -299,14 +309,11 @@ void CRidgeonDlg::OnStop() {
 void CRidgeonDlg::OnFpCountChange() {
     const int index = m_cmbFpCount->currentIndex();
     if (index >= 0 && index < m_profile.fpCountCount) {
-        g_nFpCount = m_profile.fpCounts[index];
+        m_link.m_nFpCount = m_profile.fpCounts[index];
     }
 }
 
 intptr_t CRidgeonDlg::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (m_pPacketMonitor->Take(message, lParam)) {
-        return 0;
-    }
     if (message == WM_TRANSFER_PROGRESS) {
         m_strResult = m_profile.progressHead(lParam) + QStringLiteral("%1%...").arg(static_cast<int>(wParam));
         UpdateData(false);

@@ -36,9 +36,10 @@ public:
     bool IsCommand(int id) const;
     ~CRidgeonDlg() override;
 
-    // Synchronous messages: packets and bulk transfers go to the packet log, transfer progress is shown;
-    // everything else takes the default path.
+    // Synchronous messages: transfer progress is shown; everything else takes the default path.
     intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // Brings the packet log up to date with every packet the link has passed so far.
+    void SyncPacketMonitor();
 
     // Moves every bound value between the controls and the members, in member order: true reads the
     // controls into the members, false writes the members to the controls. False when a value was refused.
@@ -141,7 +142,7 @@ public:
     QComboBox* m_cmbEnrollCount = nullptr;
     QString m_strNote;  // the earlier edition's ID note
     MainMenu m_menu;
-    // The packet log, filled from the packet notifications, and its window (View › Packet Monitor).
+    // The packet log, an observer of the link, and its window (View › Packet Monitor).
     std::unique_ptr<PacketMonitor> m_pPacketMonitor;
 
 protected:

@@ -1,16 +1,6 @@
 #include "app/monitor/PacketCapture.h"
 
 #include "platform/Ticks.h"
-#include "protocol/BulkTransferNote.h"
-#include "protocol/Packet.h"
-
-namespace {
-
-uint32_t Clamp32(uint64_t value) {
-    return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
-}
-
-}  // namespace
 
 PacketCapture::PacketCapture(Sink sink) : m_sink(std::move(sink)), m_connectMs(GetTickCount64()) {}
 
@@ -18,44 +8,39 @@ void PacketCapture::MarkConnect() {
     m_connectMs = GetTickCount64();
 }
 
-uint32_t PacketCapture::Now() const {
-    return Clamp32(GetTickCount64() - m_connectMs);
+uint32_t PacketCapture::Since(uint64_t tickMs) const {
+    const uint64_t ms = tickMs > m_connectMs ? tickMs - m_connectMs : 0;
+    return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
-bool PacketCapture::Take(uint32_t message, intptr_t lParam) {
-    switch (message) {
-        case WM_PACKET_SENT:
-        case WM_PACKET_RECEIVED: {
+void PacketCapture::Take(const LinkEvent& event) {
+    switch (event.kind) {
+        case LinkEventKind::Packet: {
             // The chunks of a transfer are summed up in its own row.
             if (m_inTransfer) {
-                return true;
+                return;
             }
             PacketRecord record;
-            record.timeMs = Now();
-            record.direction = message == WM_PACKET_SENT ? PacketDirection::Sent : PacketDirection::Received;
-            record.bytes.assign(g_packetBuffer, g_packetBuffer + PacketBytesToShow());
+            record.timeMs = Since(event.timeMs);
+            record.direction = event.direction;
+            record.fate = event.fate;
+            record.bytes = event.bytes;
             m_sink(std::move(record));
-            return true;
+            return;
         }
-        case WM_BULK_TRANSFER_BEGIN:
+        case LinkEventKind::TransferBegin:
             m_inTransfer = true;
-            m_transferStartMs = GetTickCount64();
-            return true;
-        case WM_BULK_TRANSFER_END: {
+            return;
+        case LinkEventKind::TransferEnd: {
             m_inTransfer = false;
-            if (lParam == 0) {
-                return true;
-            }
-            const auto& note = *reinterpret_cast<const BulkTransferNote*>(lParam);
+            const BulkTransferNote& note = event.transfer;
             PacketRecord record;
-            record.timeMs = Clamp32(m_transferStartMs - m_connectMs);
-            record.direction = note.toModule ? PacketDirection::Sent : PacketDirection::Received;
+            record.timeMs = Since(note.startMs);
+            record.direction = event.direction;
             record.transfer = std::make_shared<const TransferSummary>(
-                SummariseTransfer(note, GetTickCount64() - m_transferStartMs));
+                SummariseTransfer(note, event.timeMs > note.startMs ? event.timeMs - note.startMs : 0));
             m_sink(std::move(record));
-            return true;
+            return;
         }
-        default:
-            return false;
     }
 }

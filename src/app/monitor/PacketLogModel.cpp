@@ -157,6 +157,11 @@ QString PacketLogModel::CellText(const PacketRecord& record, const PacketFields&
         case Direction:
             return record.direction == PacketDirection::Sent ? QStringLiteral("TX") : QStringLiteral("RX");
         case Kind:
+            if (transfer == nullptr && record.fate != PacketFate::Taken) {
+                // Someone else's packet, which the link passed over.
+                return QString::fromLatin1(PacketKindName(packet.kind)) + QStringLiteral(" (") +
+                       QString::fromLatin1(PacketFateText(record.fate)) + QStringLiteral(")");
+            }
             return QString::fromLatin1(transfer != nullptr ? TRANSFER_KIND_NAME
                                                            : PacketKindName(packet.kind));
         case Command: {

@@ -1,6 +1,6 @@
 #include "app/monitor/PacketMonitor.h"
 
-#include "protocol/BulkTransferNote.h"
+#include <QMetaObject>
 
 PacketMonitor::PacketMonitor() : m_capture([this](PacketRecord&& record) { m_log.Add(std::move(record)); }) {}
 
@@ -8,15 +8,21 @@ PacketMonitor::~PacketMonitor() {
     delete m_window.data();
 }
 
-bool PacketMonitor::Take(uint32_t message, intptr_t lParam) {
-    if (message == WM_BULK_TRANSFER_BEGIN) {
+void PacketMonitor::OnLinkEvent(const LinkEvent& event) {
+    // Posted to the log, which lives on the window's thread; what is still posted when the log goes is
+    // dropped with it.
+    QMetaObject::invokeMethod(
+        &m_log, [this, event] { Take(event); }, Qt::QueuedConnection);
+}
+
+void PacketMonitor::Take(const LinkEvent& event) {
+    if (event.kind == LinkEventKind::TransferBegin) {
         m_log.Hold(true);
     }
-    const bool taken = m_capture.Take(message, lParam);
-    if (message == WM_BULK_TRANSFER_END) {
+    m_capture.Take(event);
+    if (event.kind == LinkEventKind::TransferEnd) {
         m_log.Hold(false);
     }
-    return taken;
 }
 
 PacketMonitorWindow& PacketMonitor::Show(QWidget* owner) {

@@ -5,22 +5,25 @@
 #include "app/monitor/PacketCapture.h"
 #include "app/monitor/PacketLogModel.h"
 #include "app/monitor/PacketMonitorWindow.h"
+#include "protocol/LinkObservers.h"
 
 class QWidget;
 
-// The main window's packet monitor: the log of every packet since the program started, filled from the
-// packet notifications whether or not its window is open, and the window that shows it, made on first use.
-class PacketMonitor {
+// The main window's packet monitor: the log of every packet since the program started, filled as an
+// observer of the window's link whether or not its window is open, and the window that shows it, made on
+// first use. The link's events arrive on its delivery thread and are taken into the log on the window's.
+class PacketMonitor : public LinkObserver {
 public:
     PacketMonitor();
     // Takes the window down first: it shows the log.
-    ~PacketMonitor();
+    ~PacketMonitor() override;
     PacketMonitor(const PacketMonitor&) = delete;
     PacketMonitor& operator=(const PacketMonitor&) = delete;
 
-    // Takes one window message; true when it was a packet or transfer notification. While a bulk transfer
-    // runs the log's table waits.
-    bool Take(uint32_t message, intptr_t lParam);
+    void OnLinkEvent(const LinkEvent& event) override;
+    // Takes one event into the log, on the window's thread. While a bulk transfer runs the log's table
+    // waits.
+    void Take(const LinkEvent& event);
     // A connection opens: times count from now on.
     void MarkConnect() { m_capture.MarkConnect(); }
 

@@ -30,5 +30,9 @@ std::string PacketRecordLine(const PacketRecord& record) {
     if (record.IsTransfer()) {
         return FormatTransferTrace(*record.transfer, time);
     }
-    return FormatPacketTrace(record.Decode(), record.direction, time);
+    std::string line = FormatPacketTrace(record.Decode(), record.direction, time);
+    if (record.fate != PacketFate::Taken) {
+        line += std::string(" (") + PacketFateText(record.fate) + ")";
+    }
+    return line;
 }

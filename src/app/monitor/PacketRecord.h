@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "protocol/LinkObservers.h"
 #include "protocol/PacketTrace.h"
 
 // One row of the packet log: a packet as it went over the line, or a bulk transfer summed up in place of
@@ -10,6 +11,7 @@
 struct PacketRecord {
     uint32_t timeMs = 0;  // since the connection was opened
     PacketDirection direction = PacketDirection::Sent;
+    PacketFate fate = PacketFate::Taken;              // what the link did with a packet it received
     std::vector<uint8_t> bytes;                       // the whole packet; empty for a transfer
     std::shared_ptr<const TransferSummary> transfer;  // set for a transfer only
 

@@ -42,7 +42,7 @@ QString IdLine(const IdReport& line) {
     return text + kLineBreak;
 }
 
-QString RestoreHead(const RestoreReport& report) {
+QString RestoreHead(const RestoreReport& report, int capacity) {
     switch (report.status) {
         case RestoreStatus::Done:
             return QStringLiteral("Result : Success\r\n");
@@ -56,7 +56,7 @@ QString RestoreHead(const RestoreReport& report) {
             return QStringLiteral("Result : Fail\r\nThe backup is incomplete.\r\nNothing was written.\r\n");
         case RestoreStatus::OutOfRange:
             return QStringLiteral("Result : Fail\r\nThe backup holds IDs above the Fp Count %1:\r\n")
-                       .arg(g_nFpCount) +
+                       .arg(capacity) +
                    IdList(report.conflicts) + QStringLiteral("Nothing was written.\r\n");
         case RestoreStatus::Refused:
             return QStringLiteral("Result : Fail\r\nThese IDs are already enrolled on the module:\r\n") +
@@ -109,8 +109,8 @@ QString BackupRunText(const BackupRun& run) {
     return text;
 }
 
-QString RestoreReportText(const RestoreReport& report) {
-    QString text = RestoreHead(report);
+QString RestoreReportText(const RestoreReport& report, int capacity) {
+    QString text = RestoreHead(report, capacity);
     const bool ran = report.duplicateCheckChanged || report.Count(IdOutcome::Skipped) > 0;
     if (ran) {
         text += QStringLiteral("Written : %1, Skipped : %2, Failed : %3\r\n")

@@ -12,5 +12,6 @@
 QString BackupProgressText(BackupProgress::Step step, int done, int total);
 
 QString BackupRunText(const BackupRun& run);
-QString RestoreReportText(const RestoreReport& report);
+// capacity: the Fp Count, above which a backup's IDs are refused.
+QString RestoreReportText(const RestoreReport& report, int capacity);
 QString CompareReportText(const CompareReport& report);

@@ -91,7 +91,7 @@ std::optional<RestoreOptions> AskRestoreOptions(CRidgeonDlg& dlg, const Backup& 
     }
     options.policy = choice->policy;
     options.clean = choice->clean;
-    options.capacity = g_nFpCount;
+    options.capacity = dlg.m_link.m_nFpCount;
     options.edition = ModuleEdition();
     return options;
 }
@@ -106,7 +106,7 @@ void CRidgeonDlg::OnBackUpDatabase() {
     BeginBusy();
     m_bCancel = 0;
     const BackupRun run =
-        BackUpModuleToFile(m_link, *path, {g_nFpCount, ModuleEdition()}, WindowProgress(*this));
+        BackUpModuleToFile(m_link, *path, {m_link.m_nFpCount, ModuleEdition()}, WindowProgress(*this));
     ShowResult(BackupRunText(run));
     EndBusy();
 }
@@ -127,7 +127,7 @@ void CRidgeonDlg::OnRestoreDatabase() {
     BeginBusy();
     m_bCancel = 0;
     const RestoreReport report = RestoreBackup(m_link, *backup, *options, WindowProgress(*this));
-    ShowResult(RestoreReportText(report));
+    ShowResult(RestoreReportText(report, m_link.m_nFpCount));
     EndBusy();
 }
 
@@ -144,7 +144,7 @@ void CRidgeonDlg::OnCompareWithBackup() {
     BeginBusy();
     m_bCancel = 0;
     const CompareReport report =
-        CompareWithModule(m_link, *backup, {g_nFpCount, ModuleEdition()}, WindowProgress(*this));
+        CompareWithModule(m_link, *backup, {m_link.m_nFpCount, ModuleEdition()}, WindowProgress(*this));
     ShowResult(CompareReportText(report));
     EndBusy();
 }

@@ -10,12 +10,12 @@
 
 void CRidgeonDlg::PrepareSimulatorIfChosen() {
     if (m_cmbComPort->currentText() != kSimulatorPort) {
-        SimulatorPort::Release();
+        SimulatorPort::Release(m_link);
         return;
     }
     SimulatorPort& simulator = SimulatorPort::Instance();
     if (simulator.Start()) {
-        simulator.PrepareFor(m_nCommMode);
+        simulator.PrepareFor(m_link, m_nCommMode);
     }
 }
 

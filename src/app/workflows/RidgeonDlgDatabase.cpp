@@ -71,7 +71,7 @@ void CRidgeonDlg::OnGetUserCount() {
         return;
     }
     int count = 0;
-    const int result = m_link.GetUserCount(1, g_nFpCount, &count);
+    const int result = m_link.GetUserCount(1, m_link.m_nFpCount, &count);
     ShowOutcome(*this, result, kSuccess + QStringLiteral("\r\nEnroll Count = %1").arg(count));
 }
 
@@ -86,7 +86,7 @@ void CRidgeonDlg::OnDeleteAll() {
     if (!ReadAndValidateId(*this)) {
         return;
     }
-    ShowOutcome(*this, m_link.DeleteId(1, g_nFpCount), kSuccess);
+    ShowOutcome(*this, m_link.DeleteId(1, m_link.m_nFpCount), kSuccess);
 }
 
 void CRidgeonDlg::OnGetEmptyId() {
@@ -94,7 +94,7 @@ void CRidgeonDlg::OnGetEmptyId() {
         return;
     }
     int emptyId = 0;
-    const int result = m_link.GetEmptyId(1, g_nFpCount, &emptyId);
+    const int result = m_link.GetEmptyId(1, m_link.m_nFpCount, &emptyId);
     ShowOutcome(*this, result, kSuccess + QStringLiteral("\r\nEmpty ID = %1").arg(emptyId));
 }
 
@@ -115,7 +115,7 @@ void CRidgeonDlg::OnGetBrokenId() {
     }
     int count = 0;
     int firstId = 0;
-    const int result = m_link.GetBrokenId(1, g_nFpCount, &count, &firstId);
+    const int result = m_link.GetBrokenId(1, m_link.m_nFpCount, &count, &firstId);
     ShowOutcome(
         *this, result,
         kSuccess +

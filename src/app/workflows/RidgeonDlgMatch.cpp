@@ -101,7 +101,7 @@ bool RunIdentifyCycle(CRidgeonDlg& dlg) {
     }
     int id = 0;
     int learn = 0;
-    result = dlg.m_link.Identify(0, 1, g_nFpCount, &id, &learn);
+    result = dlg.m_link.Identify(0, 1, dlg.m_link.m_nFpCount, &id, &learn);
     const uint32_t t1 = GetTickCount();
     dlg.m_strResult = IdentifyText(result, id, learn, t0, t1);
     dlg.UpdateData(false);
@@ -113,7 +113,7 @@ bool RunIdentifyCycle(CRidgeonDlg& dlg) {
 void IdentifyRamBuffer(CRidgeonDlg& dlg, uint32_t t0) {
     int id = 0;
     int learn = 0;
-    const int result = dlg.m_link.Identify(0, 1, g_nFpCount, &id, &learn);
+    const int result = dlg.m_link.Identify(0, 1, dlg.m_link.m_nFpCount, &id, &learn);
     const uint32_t t1 = GetTickCount();
     dlg.m_strResult = IdentifyText(result, id, learn, t0, t1);
 }

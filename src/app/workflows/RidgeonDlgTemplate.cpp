@@ -71,7 +71,7 @@ void StoreTemplateFiles(CRidgeonDlg& dlg, const std::vector<std::string>& files)
         CRidgeonDlg::PumpMessages();
         // The capacity may have been lowered during the run: never go past it. A Disconnect raised the
         // cancel flag too.
-        if (dlg.m_bCancel == 1 || storedId >= g_nFpCount) {
+        if (dlg.m_bCancel == 1 || storedId >= dlg.m_link.m_nFpCount) {
             return;
         }
     }

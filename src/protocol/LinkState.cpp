@@ -1,0 +1,51 @@
+#include "protocol/LinkState.h"
+
+#include <utility>
+
+#include "platform/Ticks.h"
+#include "protocol/OpenFailureText.h"
+
+void LinkState::Notify(PacketDirection direction, PacketFate fate) {
+    if (!m_observers.Any()) {
+        return;
+    }
+    LinkEvent event;
+    event.kind = LinkEventKind::Packet;
+    event.direction = direction;
+    event.fate = fate;
+    event.timeMs = GetTickCount64();
+    event.bytes.assign(m_packetBuffer, m_packetBuffer + PacketBytesToShow());
+    m_observers.Publish(std::move(event));
+}
+
+void LinkState::NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note) {
+    if (!m_observers.Any()) {
+        return;
+    }
+    LinkEvent event;
+    event.kind = kind;
+    event.direction = note.toModule ? PacketDirection::Sent : PacketDirection::Received;
+    event.timeMs = GetTickCount64();
+    event.transfer = note;
+    m_observers.Publish(std::move(event));
+}
+
+void LinkState::Fail(LinkFailure failure) {
+    m_failure = std::move(failure);
+    if (m_failureSink) {
+        m_failureSink(m_failure);
+    }
+}
+
+void LinkState::FailSerial(LinkFailureKind kind, std::string text, std::string caption, unsigned flags) {
+    LinkFailure failure;
+    failure.kind = kind;
+    failure.systemError = m_serialPort.GetLastError();
+    if (failure.systemError != 0) {
+        failure.reason = SerialErrorText(failure.systemError);
+    }
+    failure.text = std::move(text);
+    failure.caption = std::move(caption);
+    failure.boxFlags = flags;
+    Fail(std::move(failure));
+}
