@@ -66,7 +66,6 @@ bool Fill(SimModule& module) {
 
 int main() {
     const uint32_t baud = BaudRateTable[kBaudIndex];
-    g_nFpCount = kTemplates;
     SimModule source;
     SimModule target;
     source.SetParam(PARAM_BAUDRATE, kBaudIndex + 1);
@@ -86,6 +85,7 @@ int main() {
     const std::string path = std::string(folder) + "/module.fpdb";
 
     CCommunication link;
+    link.m_nFpCount = kTemplates;
     if (link.OpenConnection(COMM_MODE_SERIAL, sourceLine.DevicePath(), kBaudIndex, 0, source.DeviceId()) !=
         OPEN_OK) {
         return 1;

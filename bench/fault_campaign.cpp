@@ -336,7 +336,7 @@ Fault Campaign::NextFault() {
 int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
     SimFaults& faults = m_endpoint.Faults();
     const Traffic traffic = TrafficOf(plan, m_module.CurrentImage());
-    const int64_t timeoutMs = ResponseTimeoutMs(CommandCode(plan.kind));
+    const int64_t timeoutMs = ResponseTimeoutMs(m_link.State(), CommandCode(plan.kind));
     // A packet of the module's answer, and a byte of it.
     const uint32_t packet = 1 + m_random() % static_cast<uint32_t>(traffic.packets);
     const size_t offset = m_random() % PacketSize(plan, packet);

@@ -85,20 +85,17 @@ struct SimOnPty {
     bool started = false;
 };
 
-// Two simulated modules and one device link: the program has one serial line, so the link is opened to
-// the module a step needs, as the command-line tool's clone does.
+// Two simulated modules and one device link, opened to the module a step needs.
 class ModuleBackupTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_savedCapacity = g_nFpCount;
-        g_nFpCount = kCapacity;
+        m_link.m_nFpCount = kCapacity;
         ASSERT_TRUE(m_source.started);
         ASSERT_TRUE(m_target.started);
         ASSERT_FALSE(m_folder.Path().empty());
     }
     void TearDown() override {
         m_link.CloseConnection();
-        g_nFpCount = m_savedCapacity;
     }
 
     CCommunication& ConnectTo(SimOnPty& sim) {
@@ -143,7 +140,6 @@ protected:
         }
     }
 
-    int m_savedCapacity = 0;
     MessageBoxCapture m_boxes;
     SimOnPty m_source;
     SimOnPty m_target;

@@ -1,21 +1,48 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
-#include "platform/Window.h"
-#include "protocol/Packet.h"
+#include "protocol/LinkObservers.h"
 
-// Records the packet notifications with the packet's size at that moment.
-class NotifyRecorder : public IWindowTarget {
+// Records what a link tells its observers: each event's kind and direction, and the packet's size. Read
+// the notes after the link's observers were flushed.
+class NotifyRecorder : public LinkObserver {
 public:
+    enum Message { Sent, Received, TransferBegin, TransferEnd };
     struct Note {
-        uint32_t message;
+        Message message;
         int32_t length;
         bool operator==(const Note&) const = default;
     };
-    intptr_t WindowProc(uint32_t message, uintptr_t, intptr_t) override {
-        notes.push_back({message, g_packetLength});
-        return 0;
+
+    void OnLinkEvent(const LinkEvent& event) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        notes.push_back({MessageOf(event), static_cast<int32_t>(event.bytes.size())});
+        events.push_back(event);
     }
+
+    static Message MessageOf(const LinkEvent& event) {
+        switch (event.kind) {
+            case LinkEventKind::TransferBegin:
+                return TransferBegin;
+            case LinkEventKind::TransferEnd:
+                return TransferEnd;
+            case LinkEventKind::Packet:
+                break;
+        }
+        return event.direction == PacketDirection::Sent ? Sent : Received;
+    }
+
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        notes.clear();
+        events.clear();
+    }
+
     std::vector<Note> notes;
+    std::vector<LinkEvent> events;
+
+private:
+    std::mutex m_mutex;
 };
