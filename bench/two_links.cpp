@@ -33,8 +33,8 @@ struct Side {
         module.SetParam(PARAM_DEVICE_ID, deviceId);
         SimSerialOptions options;
         options.pace = true;
-        if (endpoint.Start(options) != 0 ||
-            link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(), kBaudIndex, 0, deviceId) != OPEN_OK) {
+        if (endpoint.Start(options) != 0 || link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(),
+                                                                kBaudIndex, 0, deviceId) != OPEN_OK) {
             return false;
         }
         module.PressFinger(deviceId);

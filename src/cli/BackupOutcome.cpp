@@ -177,8 +177,8 @@ std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliRep
     options.clean = args.Has("--clean");
     if (options.clean && !args.Has("--yes") && !CleanConfirmed(context.link.m_nFpCount)) {
         Refuse(context, report, CLI_EXIT_USAGE,
-               "--clean deletes every template on the module (IDs 1 to " + std::to_string(context.link.m_nFpCount) +
-                   "); add --yes to do it");
+               "--clean deletes every template on the module (IDs 1 to " +
+                   std::to_string(context.link.m_nFpCount) + "); add --yes to do it");
         return std::nullopt;
     }
     return options;

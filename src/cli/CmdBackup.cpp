@@ -49,8 +49,9 @@ int RunBackup(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddString("file", *path);
-    const BackupRun run = BackUpModuleToFile(context.link, *path, {context.link.m_nFpCount, CliBackupEdition(context)},
-                                             CliBackupProgress(context));
+    const BackupRun run =
+        BackUpModuleToFile(context.link, *path, {context.link.m_nFpCount, CliBackupEdition(context)},
+                           CliBackupProgress(context));
     context.progress.Finish();
     return EmitBackupRun(context, report, run);
 }
@@ -80,8 +81,9 @@ int RunCompare(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddString("file", path);
-    const CompareReport compare = CompareWithModule(
-        context.link, backup, {context.link.m_nFpCount, CliBackupEdition(context)}, CliBackupProgress(context));
+    const CompareReport compare =
+        CompareWithModule(context.link, backup, {context.link.m_nFpCount, CliBackupEdition(context)},
+                          CliBackupProgress(context));
     context.progress.Finish();
     switch (compare.status) {
         case CompareStatus::Done:

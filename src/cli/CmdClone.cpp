@@ -44,7 +44,8 @@ GlobalOptions OptionsForSide(const GlobalOptions& global, const CommandArgs& arg
     const std::string module = *args.Value("--" + side);
     options.portFromEnvironment = false;
     options.usb = module == kUsbModule || module == std::string(kUsbModule) + ":" + SIMULATOR_PORT;
-    options.port = options.usb ? (module == kUsbModule ? std::string() : std::string(SIMULATOR_PORT)) : module;
+    options.port =
+        options.usb ? (module == kUsbModule ? std::string() : std::string(SIMULATOR_PORT)) : module;
     if (const std::string* baud = args.Value("--" + side + "-baud")) {
         wrong = SetBaud("--" + side + "-baud", *baud, options);
     }
@@ -116,8 +117,8 @@ int RunClone(CliContext& context, const CommandArgs& args) {
         std::remove(file.c_str());
         return report.exitStatus;
     }
-    const BackupRun run = BackUpModuleToFile(sourceLink, file, {sourceLink.m_nFpCount, CliBackupEdition(context)},
-                                             CliBackupProgress(context));
+    const BackupRun run = BackUpModuleToFile(
+        sourceLink, file, {sourceLink.m_nFpCount, CliBackupEdition(context)}, CliBackupProgress(context));
     context.progress.Finish();
     if (run.status != BackupRunStatus::Done) {
         if (run.writtenPath != file) {

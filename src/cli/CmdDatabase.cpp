@@ -170,8 +170,8 @@ int RunDeleteAll(CliContext& context, const CommandArgs& args) {
     CliReport report("delete-all");
     if (!args.Has("--yes")) {
         return Refuse(context, report, CLI_EXIT_USAGE,
-                      "delete-all deletes every template (IDs 1 to " + std::to_string(context.link.m_nFpCount) +
-                          "); add --yes to do it");
+                      "delete-all deletes every template (IDs 1 to " +
+                          std::to_string(context.link.m_nFpCount) + "); add --yes to do it");
     }
     return DeleteRange(context, report, 1, context.link.m_nFpCount);
 }

@@ -219,7 +219,8 @@ const std::vector<CliCommand> kCommands = {
      "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise. The file is removed after\n"
      "a restore that wrote everything and kept, with its name on stderr, otherwise.\n"
      "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\".",
-     {"--from= --to= --from-baud= --to-baud= --from-device-id= --to-device-id= --policy= --clean --yes --partial",
+     {"--from= --to= --from-baud= --to-baud= --from-device-id= --to-device-id= --policy= --clean --yes "
+      "--partial",
       0, 0},
      E::Both,
      false,

@@ -36,7 +36,8 @@ void TraceObserver::OnLinkEvent(const LinkEvent& event) {
             break;
         }
         case LinkEventKind::Packet: {
-            const PacketFields fields = DecodePacket(event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
+            const PacketFields fields =
+                DecodePacket(event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
             line = FormatPacketTrace(fields, event.direction, TraceTimeAt(event.timeMs));
             if (event.fate != PacketFate::Taken) {
                 line += std::string(" (") + PacketFateText(event.fate) + ")";

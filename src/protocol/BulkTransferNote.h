@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-
 // Bulk transfers (images and firmware) move as many data packets on the serial line and as raw transfers
 // over USB, which are no packets. So that a packet monitor can show each as one row, the packet ports
 // tell the link's observers when one begins and when it ends.

@@ -98,7 +98,8 @@ int CCommunication::GetEnrolledIdList(int* pnCount, int* pnIds, int nCapacity) {
         return result;
     }
     const int size = std::min(announced, ReceivedDataBytes(*m_pState));
-    const std::vector<uint8_t> bitmap(m_pState->m_packetBuffer + PKT_VALUE, m_pState->m_packetBuffer + PKT_VALUE + size);
+    const std::vector<uint8_t> bitmap(m_pState->m_packetBuffer + PKT_VALUE,
+                                      m_pState->m_packetBuffer + PKT_VALUE + size);
     int count = 0;
     for (int id = 1; id < 8 * size; ++id) {
         if ((bitmap[id / 8] >> (id % 8)) & 1) {

@@ -42,12 +42,14 @@ struct LinkState {
 
     // m_packetLength within the buffer: what an observer of the packet may read, whatever the count says.
     int32_t PacketBytesToShow() const {
-        return m_packetLength < 0                   ? 0
+        return m_packetLength < 0                    ? 0
                : m_packetLength > PACKET_BUFFER_SIZE ? PACKET_BUFFER_SIZE
                                                      : m_packetLength;
     }
     // Result code of the packet in the buffer.
-    int32_t PacketResult() const { return m_packetBuffer[PKT_RESULT] | (m_packetBuffer[PKT_RESULT + 1] << 8); }
+    int32_t PacketResult() const {
+        return m_packetBuffer[PKT_RESULT] | (m_packetBuffer[PKT_RESULT + 1] << 8);
+    }
     int Value16(int offset) const { return m_packetBuffer[offset] | (m_packetBuffer[offset + 1] << 8); }
 
     // Tells the observers of the packet in the buffer.
@@ -57,5 +59,6 @@ struct LinkState {
     // Records a failure and hands it to the sink.
     void Fail(LinkFailure failure);
     // A failure of the serial line: its kind, with the driver's last result as the reason.
-    void FailSerial(LinkFailureKind kind, std::string text = {}, std::string caption = {}, unsigned flags = 0);
+    void FailSerial(LinkFailureKind kind, std::string text = {}, std::string caption = {},
+                    unsigned flags = 0);
 };

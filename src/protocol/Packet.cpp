@@ -46,7 +46,8 @@ bool ReadPiece(LinkState& link, uint8_t* destination, int32_t length, uint32_t f
         const auto missing = static_cast<uint32_t>(length - received);
         uint32_t count = 0;
         const uint32_t waitMs = received == 0 ? firstWaitMs : restWaitMs;
-        if (link.m_serialPort.Read(destination + received, missing, &count, nullptr, waitMs) != ERROR_SUCCESS ||
+        if (link.m_serialPort.Read(destination + received, missing, &count, nullptr, waitMs) !=
+                ERROR_SUCCESS ||
             count > missing) {
             return false;
         }
@@ -112,7 +113,8 @@ Receipt ReceiveOneResponse(LinkState& link, uint16_t wCmd, uint8_t byHostId, uin
         link.Notify(PacketDirection::Received, PacketFate::Stale);
         return Receipt::PassedOver;
     }
-    if (byHead && !ReadPiece(link, link.m_packetBuffer + first, FIXED_PACKET_SIZE - first, pieceMs, pieceMs)) {
+    if (byHead &&
+        !ReadPiece(link, link.m_packetBuffer + first, FIXED_PACKET_SIZE - first, pieceMs, pieceMs)) {
         return Receipt::Unread;
     }
     link.m_packetLength = FIXED_PACKET_SIZE;
@@ -183,8 +185,8 @@ uint32_t ResponseTimeoutMs(const LinkState& link, uint16_t wCmd) {
     return link.m_timeouts.defaultMs;
 }
 
-bool MakeCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, const uint8_t* pbyData,
-                       uint16_t wDataLen) {
+bool MakeCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId,
+                       const uint8_t* pbyData, uint16_t wDataLen) {
     std::memset(link.m_packetBuffer, 0, sizeof(link.m_packetBuffer));
     if (wDataLen > FIXED_DATA_SIZE) {
         link.m_packetLength = 0;
@@ -195,7 +197,8 @@ bool MakeCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t 
     if (wDataLen != 0 && pbyData != nullptr) {
         std::memcpy(link.m_packetBuffer + PKT_DATA, pbyData, wDataLen);
     }
-    PutU16(link.m_packetBuffer + FIXED_CHECKSUM_OFFSET, PacketChecksum(link.m_packetBuffer, FIXED_CHECKSUM_OFFSET));
+    PutU16(link.m_packetBuffer + FIXED_CHECKSUM_OFFSET,
+           PacketChecksum(link.m_packetBuffer, FIXED_CHECKSUM_OFFSET));
     link.m_packetLength = FIXED_PACKET_SIZE;
     return true;
 }
@@ -285,8 +288,8 @@ bool SendDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byD
     (void)byDstId;
     link.Notify(PacketDirection::Sent);
     if (!WritePacket(link)) {
-        link.FailSerial(LinkFailureKind::SendFailed, "Fail in sending a command packet !", "Communication Error",
-                        MB_OK | MB_ICONWARNING);
+        link.FailSerial(LinkFailureKind::SendFailed, "Fail in sending a command packet !",
+                        "Communication Error", MB_OK | MB_ICONWARNING);
         return false;
     }
     return ReceiveDataPacket(link, wCmd);

@@ -7,8 +7,8 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
-#include "protocol/Packet.h"
 #include "protocol/LinkState.h"
+#include "protocol/Packet.h"
 
 namespace {
 

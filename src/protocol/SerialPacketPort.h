@@ -3,8 +3,8 @@
 
 class CCommunication;
 
-// Packets over the link's serial port. Bulk data moves in data packets of fixed-size chunks, each answered by the
-// module, with the link's progress window told after every chunk.
+// Packets over the link's serial port. Bulk data moves in data packets of fixed-size chunks, each answered by
+// the module, with the link's progress window told after every chunk.
 class SerialPacketPort : public PacketPort {
 public:
     // The link supplies the device IDs the chunks are addressed with and the progress window.

@@ -62,8 +62,8 @@ bool AnswersConnectionTest(LinkState& link, ScsiBackend& drive, uint8_t byDstId,
         verdict.verdict = DriveVerdict::RefusedVendorCommand;
         verdict.scsiStatus = watched.Status();
     } else {
-        verdict.verdict =
-            AllFiller(link.m_packetBuffer, FIXED_PACKET_SIZE) ? DriveVerdict::NoAnswer : DriveVerdict::WrongAnswer;
+        verdict.verdict = AllFiller(link.m_packetBuffer, FIXED_PACKET_SIZE) ? DriveVerdict::NoAnswer
+                                                                            : DriveVerdict::WrongAnswer;
     }
     return false;
 }

@@ -40,8 +40,8 @@ bool SendFramedPacket(LinkState& link, ScsiBackend* hDevice, uint8_t subCode) {
         return false;
     }
     const auto length = static_cast<uint32_t>(link.m_packetLength);
-    if (!ScsiPassThroughOut(hDevice, VendorCommand(subCode).WithCount(length).cdb, link.m_packetBuffer, length,
-                            TIMEOUT_SEND_SECONDS)) {
+    if (!ScsiPassThroughOut(hDevice, VendorCommand(subCode).WithCount(length).cdb, link.m_packetBuffer,
+                            length, TIMEOUT_SEND_SECONDS)) {
         link.Fail(MakeLinkFailure(LinkFailureKind::SendFailed));
         return false;
     }
@@ -62,8 +62,8 @@ private:
 
 // Polls with the vendor sub-code until the first nCount bytes of the buffer hold something other than
 // filler; false when a poll fails or the limit is passed.
-bool PollUntilAnswered(LinkState& link, ScsiBackend* hDevice, PollCount& polls, uint8_t subCode, uint32_t nCount,
-                       uint32_t timeoutSeconds) {
+bool PollUntilAnswered(LinkState& link, ScsiBackend* hDevice, PollCount& polls, uint8_t subCode,
+                       uint32_t nCount, uint32_t timeoutSeconds) {
     const VendorCommand poll(subCode);
     for (;;) {
         // A head cut short would leave the bytes of the last packet in place of this one's.
@@ -106,7 +106,8 @@ bool UsbReceiveResponsePacket(LinkState& link, ScsiBackend* hDevice, uint16_t wC
         }
         link.m_packetLength = FIXED_PACKET_SIZE;
         const uint16_t answered = GetU16(link.m_packetBuffer + PKT_COMMAND);
-        if (answered != wCmd && CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, answered)) {
+        if (answered != wCmd &&
+            CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, answered)) {
             link.Notify(PacketDirection::Received, PacketFate::Stale);
             continue;
         }

@@ -113,7 +113,8 @@ std::string DatabaseCommands(Station& station, int expectedCount) {
         return "user count " + std::to_string(count) + ", not " + std::to_string(expectedCount);
     }
     int empty = 0;
-    if (station.link.GetEmptyId(1, 3000, &empty) != 0 || station.module.TemplateState(empty) != SimSlot::Empty) {
+    if (station.link.GetEmptyId(1, 3000, &empty) != 0 ||
+        station.module.TemplateState(empty) != SimSlot::Empty) {
         return "empty ID wrong";
     }
     return {};
@@ -150,7 +151,8 @@ TEST(MultiLink, TwoLinksInterleavedOnOneThreadEachReachTheirOwnModule) {
     second.link.Unsubscribe(&secondSent);
     ASSERT_FALSE(firstSent.ids.empty());
     ASSERT_FALSE(secondSent.ids.empty());
-    EXPECT_EQ(std::count(firstSent.ids.begin(), firstSent.ids.end(), 1), static_cast<long>(firstSent.ids.size()));
+    EXPECT_EQ(std::count(firstSent.ids.begin(), firstSent.ids.end(), 1),
+              static_cast<long>(firstSent.ids.size()));
     EXPECT_EQ(std::count(secondSent.ids.begin(), secondSent.ids.end(), 2),
               static_cast<long>(secondSent.ids.size()));
 }

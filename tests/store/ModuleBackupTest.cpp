@@ -94,9 +94,7 @@ protected:
         ASSERT_TRUE(m_target.started);
         ASSERT_FALSE(m_folder.Path().empty());
     }
-    void TearDown() override {
-        m_link.CloseConnection();
-    }
+    void TearDown() override { m_link.CloseConnection(); }
 
     CCommunication& ConnectTo(SimOnPty& sim) {
         m_link.CloseConnection();

@@ -64,7 +64,8 @@ QString ProgressHead(intptr_t kind) {
 
 const DialogProfile kProfile = {
     &kMainDialog, kMainCommandSet, kMainCommandSetSize, kRoutes, static_cast<int>(std::size(kRoutes)),
-    IDC_FP_COUNT, FpCountTable, FP_COUNT_TABLE_SIZE, 0, true, ProgressHead,
+    IDC_FP_COUNT, FpCountTable,    FP_COUNT_TABLE_SIZE, 0,       true,
+    ProgressHead,
 };
 
 const DialogProfile* g_profile = &kProfile;

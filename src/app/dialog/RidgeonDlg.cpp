@@ -290,7 +290,8 @@ bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {
 bool CRidgeonDlg::ValidateUserId() {
     const int id = IsUIntString(m_strId) ? ToSaturatedInt(m_strId) : 0;
     if (id == 0 || id > m_link.m_nFpCount) {
-        const QString text = QStringLiteral("Please input correct user id(%1~%2)").arg(1).arg(m_link.m_nFpCount);
+        const QString text =
+            QStringLiteral("Please input correct user id(%1~%2)").arg(1).arg(m_link.m_nFpCount);
         ShowMessageBox(text.toStdString(), "", MB_OK);
         return false;
     }
