@@ -2,9 +2,19 @@
 // the wire speed of the line, with a line fault injected into about one command in five: a dropped or
 // damaged byte, an answer held back below or just above the time-out, a module that stalls or stays
 // silent, a hang-up in the middle of a transfer, an answer addressed to another host, a copy for another
-// host first. The commands are those that move data: the connection test, templates up and down, images
-// up and down, firmware. Every command that succeeds is checked against the module's state byte for
-// byte; the command after a fault always runs without one.
+// host first, and a late answer. The commands are those that move data: the connection test, templates
+// up and down, images up and down, firmware. Every command that succeeds is checked against the module's
+// state byte for byte; the command after a fault always runs without one.
+//
+// A late answer is what a busy module sends: the answer to the faulted command, 0.1 to 2 s after that
+// command's time-out. The next command is sent at once, without waiting the late answer out, so that the
+// late answer lands while the host waits for the next command's own answer, which the module sends right
+// after the late one.
+// The next command is always another command than the late one, so that the two answers can be told
+// apart, and the late answer leaves it at least 300 ms of its own time-out: a link that passes over an
+// answer to another command loses only the command that timed out. An image upload whose stream would
+// keep the line busy too long for that takes another fault. Whether each late answer did land in the
+// next command's wait is reported on stderr.
 //
 //   fault_campaign [--commands N] [--seed N] [--baud RATE]     (default 1200 commands at 230400 baud)
 //
@@ -27,6 +37,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,6 +64,12 @@ constexpr uint8_t kOtherHostId = 9;
 constexpr int64_t kMarginMs = 1000;
 // A delay above the time-out: the answer comes just too late, as from a module that was busy.
 constexpr uint32_t kLateByMs = 50;
+// A late answer comes this long after the command's time-out.
+constexpr uint32_t kLateMinMs = 100;
+constexpr uint32_t kLateMaxMs = 2000;
+// Of its own time-out, the command after a late answer keeps at least this long for its answer once the
+// late answer is through.
+constexpr int64_t kLateRoomMs = 300;
 // A command that has not ended this long after its bound is not going to: the campaign stops there.
 constexpr int64_t kGiveUpMs = 60000;
 constexpr int kImageCapacity = 90000;
@@ -72,15 +89,16 @@ enum class Fault {
     Corrupt,
     DelayBelow,
     DelayAbove,
+    Late,
     Stall,
     Silent,
     HangUp,
     OtherHost,
     ForeignFirst
 };
-constexpr Fault kFaults[] = {Fault::Drop,       Fault::Corrupt,   Fault::DelayBelow,
-                             Fault::DelayAbove, Fault::Stall,     Fault::Silent,
-                             Fault::HangUp,     Fault::OtherHost, Fault::ForeignFirst};
+constexpr Fault kFaults[] = {Fault::Drop,      Fault::Corrupt,     Fault::DelayBelow, Fault::DelayAbove,
+                             Fault::Late,      Fault::Stall,       Fault::Silent,     Fault::HangUp,
+                             Fault::OtherHost, Fault::ForeignFirst};
 
 const char* FaultName(Fault fault) {
     switch (fault) {
@@ -94,6 +112,8 @@ const char* FaultName(Fault fault) {
             return "delay below the time-out";
         case Fault::DelayAbove:
             return "delay above the time-out";
+        case Fault::Late:
+            return "late answer";
         case Fault::Stall:
             return "stall";
         case Fault::Silent:
@@ -205,6 +225,9 @@ Traffic TrafficOf(const Plan& plan, const SimImage& current) {
     return {1, 1};
 }
 
+constexpr Kind kKinds[] = {Kind::TestConnection, Kind::UpTemplate, Kind::DownTemplate,
+                           Kind::UpImage,        Kind::DownImage,  Kind::Firmware};
+
 int VariantCount(Kind kind) {
     switch (kind) {
         case Kind::UpImage:
@@ -218,7 +241,8 @@ int VariantCount(Kind kind) {
     }
 }
 
-// Which figure a command counts against, and why, for the report on stderr.
+// Which figure a command counts against, and why, or what it failed to put to the test, for the report on
+// stderr.
 struct Miss {
     int index;
     std::string what;
@@ -240,8 +264,17 @@ private:
         int64_t ms = 0;
     };
 
+    // The plan drawn ahead for the command after a late answer, or a new one.
     Plan NextPlan();
-    Fault NextFault();
+    Fault NextFault(const Plan& plan);
+    // Milliseconds the module's answer to the command packet takes on the wire: the response, and for
+    // uploads the data packets behind it.
+    int64_t AnswerWireMs(const Plan& plan) const;
+    // Whether a late answer to the command leaves any command after it room for its own answer.
+    bool LateFits(const Plan& plan) const;
+    // After the command that followed a late answer: waits until all of the late answer is out, so that
+    // what is left of it meets no other command.
+    void WaitOutLateAnswer();
     // Sets the fault for the command; the longest wait it may add, in milliseconds.
     int64_t Inject(Fault fault, const Plan& plan, uint32_t& delayMs);
     // What the last fault was and what it hit, for the report.
@@ -259,6 +292,7 @@ private:
     CCommunication m_link;
     int m_baudIndex = 0;
     int m_templateId = 1;
+    std::optional<Plan> m_nextPlan;
 
     // The longest each command took without a fault, by kind and size.
     std::map<std::pair<int, int>, int64_t> m_clean;
@@ -269,6 +303,9 @@ private:
     int m_corrupt = 0;
     int m_afterFault = 0;
     int m_afterFaultOk = 0;
+    // Late answers followed by a command, and those of them that came while that command waited.
+    int m_lateFollowed = 0;
+    int m_lateLanded = 0;
     std::map<Fault, int> m_byFault;
     std::map<Fault, int> m_failedByFault;
     std::vector<Miss> m_misses;
@@ -309,6 +346,11 @@ bool Campaign::Reconnect() {
 }
 
 Plan Campaign::NextPlan() {
+    if (m_nextPlan) {
+        const Plan next = *m_nextPlan;
+        m_nextPlan.reset();
+        return next;
+    }
     // Connection tests, templates up, templates down and images up twice as often as images down and
     // firmware; full images one time in three.
     static constexpr Kind kMix[] = {
@@ -324,13 +366,44 @@ Plan Campaign::NextPlan() {
     return plan;
 }
 
-Fault Campaign::NextFault() {
+Fault Campaign::NextFault(const Plan& plan) {
     // One command in four of those that may carry one: with the clean command after each fault, about one
     // in five in all.
     if (m_random() % 4 != 0) {
         return Fault::None;
     }
-    return kFaults[m_random() % std::size(kFaults)];
+    Fault fault = Fault::None;
+    do {
+        fault = kFaults[m_random() % std::size(kFaults)];
+    } while (fault == Fault::Late && !LateFits(plan));
+    return fault;
+}
+
+int64_t Campaign::AnswerWireMs(const Plan& plan) const {
+    const bool upload = plan.kind == Kind::UpTemplate || plan.kind == Kind::UpImage;
+    const uint32_t packets =
+        upload ? static_cast<uint32_t>(TrafficOf(plan, m_module.CurrentImage()).packets) : 1;
+    int64_t bytes = 0;
+    for (uint32_t packet = 1; packet <= packets; ++packet) {
+        bytes += static_cast<int64_t>(PacketSize(plan, packet));
+    }
+    // 10 bits a byte.
+    return (bytes * 10 * 1000 + m_options.baud - 1) / m_options.baud;
+}
+
+bool Campaign::LateFits(const Plan& plan) const {
+    int64_t shortest = INT64_MAX;
+    for (Kind kind : kKinds) {
+        shortest = std::min<int64_t>(shortest, ResponseTimeoutMs(CommandCode(kind)));
+    }
+    return AnswerWireMs(plan) + kLateRoomMs + kLateMinMs <= shortest;
+}
+
+void Campaign::WaitOutLateAnswer() {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kGiveUpMs);
+    while (m_endpoint.Faults().LateAnswerState() != SimFaults::LateState::None && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
@@ -367,6 +440,23 @@ int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
             faults.SetDelay(delayMs);
             where(std::to_string(delayMs) + " ms");
             return delayMs;
+        case Fault::Late: {
+            // The next command is drawn now: another than this one, and late by no more than leaves it
+            // its room within its own time-out.
+            Plan next;
+            do {
+                next = NextPlan();
+            } while (next.kind == plan.kind);
+            m_nextPlan = next;
+            const int64_t room =
+                int64_t{ResponseTimeoutMs(CommandCode(next.kind))} - AnswerWireMs(plan) - kLateRoomMs;
+            const auto most = static_cast<uint32_t>(std::clamp<int64_t>(room, kLateMinMs, kLateMaxMs));
+            const uint32_t lateMs = kLateMinMs + m_random() % (most - kLateMinMs + 1);
+            delayMs = static_cast<uint32_t>(timeoutMs) + lateMs;
+            faults.AnswerLate(delayMs);
+            where(std::to_string(lateMs) + " ms after the time-out, then " + KindName(next));
+            return timeoutMs;
+        }
         case Fault::Stall: {
             const uint32_t after = m_random() % static_cast<uint32_t>(traffic.packets);
             faults.StallAfter(after);
@@ -493,8 +583,7 @@ void Campaign::Run() {
 
     // Each command once without a fault first, so that every bound has its clean time.
     std::vector<Plan> plans;
-    for (Kind kind : {Kind::TestConnection, Kind::UpTemplate, Kind::DownTemplate, Kind::UpImage,
-                      Kind::DownImage, Kind::Firmware}) {
+    for (Kind kind : kKinds) {
         for (int variant = 0; variant < VariantCount(kind); ++variant) {
             plans.push_back({kind, variant});
         }
@@ -504,14 +593,30 @@ void Campaign::Run() {
     for (int i = 0; i < m_options.commands; ++i) {
         const Plan plan = i < static_cast<int>(plans.size()) ? plans[static_cast<size_t>(i)] : NextPlan();
         const Fault fault =
-            i < static_cast<int>(plans.size()) || previous != Fault::None ? Fault::None : NextFault();
+            i < static_cast<int>(plans.size()) || previous != Fault::None ? Fault::None : NextFault(plan);
         uint32_t delayMs = 0;
         const int64_t waitMs = Inject(fault, plan, delayMs);
         const int64_t boundMs = CleanTime(plan) + waitMs + kMarginMs;
+        // After a late answer: whether it is still to come as this command is sent.
+        const bool lateAhead =
+            previous == Fault::Late && m_endpoint.Faults().LateAnswerState() == SimFaults::LateState::Held;
         Watch(boundMs);
         const Outcome outcome = Execute(plan);
         Watch(INT64_MAX);
         ++m_commands;
+        if (previous == Fault::Late) {
+            ++m_lateFollowed;
+            const bool stillToCome = m_endpoint.Faults().LateAnswerState() == SimFaults::LateState::Held;
+            if (lateAhead && !stillToCome) {
+                ++m_lateLanded;
+            } else {
+                m_misses.push_back({i + 1, std::string("late answer not in the wait of ") + KindName(plan) +
+                                               (lateAhead ? ": it came after the command ended"
+                                                          : ": it came before the command was sent") +
+                                               ", after " + previousFault});
+            }
+            WaitOutLateAnswer();
+        }
         const bool ok = outcome.result == 0 && outcome.matches;
         if (outcome.result == 0 && !outcome.matches) {
             ++m_corrupt;
@@ -564,11 +669,16 @@ void Campaign::Run() {
 int Campaign::Report() const {
     std::fprintf(stderr, "fault_campaign: seed %u, %u baud, margin %lld ms\n", m_options.seed, m_options.baud,
                  static_cast<long long>(kMarginMs));
-    for (const auto& [fault, count] : m_byFault) {
+    // Every kind, those that did not come up too.
+    for (Fault fault : kFaults) {
+        const auto count = m_byFault.find(fault);
         const auto failed = m_failedByFault.find(fault);
-        std::fprintf(stderr, "  %-26s %4d, of which the command failed %d\n", FaultName(fault), count,
+        std::fprintf(stderr, "  %-26s %4d, of which the command failed %d\n", FaultName(fault),
+                     count != m_byFault.end() ? count->second : 0,
                      failed != m_failedByFault.end() ? failed->second : 0);
     }
+    std::fprintf(stderr, "  late answers that came while the next command waited: %d of %d\n", m_lateLanded,
+                 m_lateFollowed);
     for (const Miss& miss : m_misses) {
         std::fprintf(stderr, "  command %d: %s\n", miss.index, miss.what.c_str());
     }

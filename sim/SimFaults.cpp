@@ -33,6 +33,19 @@ void SimFaults::SetDelay(uint32_t milliseconds) {
     m_delayMs = milliseconds;
 }
 
+void SimFaults::AnswerLate(uint32_t milliseconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lateMs = milliseconds;
+}
+
+SimFaults::LateState SimFaults::LateAnswerState() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lateMs > 0 || m_lateHeld) {
+        return LateState::Held;
+    }
+    return m_lateGoing ? LateState::Going : LateState::None;
+}
+
 void SimFaults::AddressAnswersTo(uint8_t hostId, int count) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_addressTo = hostId;
@@ -65,7 +78,7 @@ void SimFaults::HangUpAfter(uint32_t packets) {
 void SimFaults::ClearFaults() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dropAt = m_corruptAt = m_stallAt = m_hangUpAt = 0;
-    m_delayMs = 0;
+    m_delayMs = m_lateMs = 0;
     m_addressCount = m_foreignCount = 0;
     m_stalled = m_silent = m_hangUpNow = false;
 }
@@ -75,9 +88,21 @@ bool SimFaults::IsFrozen() const {
     return m_silent || m_stalled || m_hangUpNow;
 }
 
-uint32_t SimFaults::DelayMs() const {
+uint32_t SimFaults::TakeAnswerDelay(bool& late) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_delayMs;
+    late = m_lateMs > 0;
+    if (!late) {
+        return m_delayMs;
+    }
+    const uint32_t lateMs = m_lateMs;
+    m_lateMs = 0;
+    m_lateHeld = true;
+    return lateMs;
+}
+
+void SimFaults::LateAnswerSent() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lateHeld = m_lateGoing = false;
 }
 
 bool SimFaults::HangUpDue() const {
@@ -93,6 +118,10 @@ SimFaults::Outgoing SimFaults::Next(SimPacket& packet) {
         return out;
     }
     const uint64_t number = ++m_sent;
+    if (m_lateHeld) {
+        m_lateHeld = false;
+        m_lateGoing = true;
+    }
     if (m_addressCount != 0) {
         Readdress(packet, m_addressTo);
         m_addressCount -= m_addressCount > 0 ? 1 : 0;

@@ -18,6 +18,18 @@ public:
     void CorruptByte(uint32_t packet, size_t offset = SIZE_MAX);
     // Holds every command's answers back by this long; 0 ends the delay.
     void SetDelay(uint32_t milliseconds);
+    // Holds back only the answers to the next packet the module answers, by this long instead of the
+    // delay, as a busy module answers late: set between commands, that is the next command's response
+    // with any data packets that follow it. Packets that arrive meanwhile wait and are answered as usual,
+    // in order, once the late answers are out. Answers already held back go out even if the faults are
+    // cleared; 0, like ClearFaults, takes back a late answer not yet begun.
+    void AnswerLate(uint32_t milliseconds);
+    enum class LateState {
+        None,   // no late answer asked for, or it has gone out whole, or the line stopped first
+        Held,   // asked for or being held back: nothing of it has gone out yet
+        Going,  // its first packet is on its way, more may follow
+    };
+    LateState LateAnswerState() const;
     // Addresses outgoing packets to another host ID (checksum kept right): the next count packets, or
     // all of them from now on with count -1; 0 ends it.
     void AddressAnswersTo(uint8_t hostId, int count = -1);
@@ -37,7 +49,11 @@ public:
     // For the transport: true while the module is silent or stalled, or its line is to hang up at once
     // (the serving thread may learn of that only after its wait for bytes ends).
     bool IsFrozen() const;
-    uint32_t DelayMs() const;
+    // For the transport: how long to hold back the answers to the packet just taken in. A late answer
+    // asked for by AnswerLate is taken here (late becomes true); Next marks it going, and LateAnswerSent
+    // tells that it is out, or that the line stopped.
+    uint32_t TakeAnswerDelay(bool& late);
+    void LateAnswerSent();
     // True when a hang-up is due now (HangUpAfter(0)).
     bool HangUpDue() const;
 
@@ -58,6 +74,9 @@ private:
     uint64_t m_corruptAt = 0;
     size_t m_corruptOffset = 0;
     uint32_t m_delayMs = 0;
+    uint32_t m_lateMs = 0;
+    bool m_lateHeld = false;
+    bool m_lateGoing = false;
     int m_addressCount = 0;
     uint8_t m_addressTo = 0;
     int m_foreignCount = 0;

@@ -6,8 +6,8 @@
 
 const char SIM_PROGRAM_USAGE[] =
     "usage: whorlix-sim [--link PATH] [--baud N] [--device-id N] [--finger-every MS] [--finger-after MS] "
-    "[--finger ID] [--pace] [--drop N] [--corrupt N] [--delay MS] [--stall-after N] [--silent] "
-    "[--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help] [--version]";
+    "[--finger ID] [--pace] [--drop N] [--corrupt N] [--delay MS] [--late-once MS] [--stall-after N] "
+    "[--silent] [--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help] [--version]";
 
 const char SIM_PROGRAM_HELP[] =
     "Runs the simulated fingerprint module on a pseudo-terminal and prints the device path.\n"
@@ -28,6 +28,8 @@ const char SIM_PROGRAM_HELP[] =
     "  --drop N           leave one byte (the one at offset 10) out of packet N\n"
     "  --corrupt N        invert the high byte of packet N's checksum\n"
     "  --delay MS         hold every answer back MS milliseconds, at most 600000\n"
+    "  --late-once MS     hold back only the answer to the first command, MS milliseconds, at most 600000;\n"
+    "                     what comes meanwhile is answered after it\n"
     "  --stall-after N    after N packets, take in and answer nothing more (0: from the start)\n"
     "  --silent           take in and answer nothing\n"
     "  --hang-up-after N  hang the line up after N packets (0: at once); the program then ends\n"
@@ -56,6 +58,7 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"--drop", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.dropPacket = v; }},
     {"--corrupt", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.corruptPacket = v; }},
     {"--delay", 0, 600000, [](SimProgramOptions& o, uint32_t v) { o.delayMs = v; }},
+    {"--late-once", 1, 600000, [](SimProgramOptions& o, uint32_t v) { o.lateOnceMs = v; }},
     {"--stall-after", 0, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.stallAfter = v; }},
     {"--hang-up-after", 0, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.hangUpAfter = v; }},
     {"--answer-to", 0, 255, [](SimProgramOptions& o, uint32_t v) { o.answerTo = v; }},
@@ -170,6 +173,9 @@ void ApplySimFaults(const SimProgramOptions& options, SimFaults& faults) {
     }
     if (options.delayMs > 0) {
         faults.SetDelay(options.delayMs);
+    }
+    if (options.lateOnceMs > 0) {
+        faults.AnswerLate(options.lateOnceMs);
     }
     if (options.stallAfter) {
         faults.StallAfter(*options.stallAfter);

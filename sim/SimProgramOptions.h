@@ -21,6 +21,7 @@ struct SimProgramOptions {
     std::optional<uint32_t> dropPacket;
     std::optional<uint32_t> corruptPacket;
     uint32_t delayMs = 0;
+    uint32_t lateOnceMs = 0;
     std::optional<uint32_t> stallAfter;
     bool silent = false;
     std::optional<uint32_t> hangUpAfter;

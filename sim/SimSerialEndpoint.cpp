@@ -216,10 +216,19 @@ void SimSerialEndpoint::Serve(const uint8_t* bytes, size_t size, Clock::time_poi
 }
 
 bool SimSerialEndpoint::Answer(std::vector<SimPacket>& answers, uint32_t baudRate) {
-    const uint32_t delayMs = m_faults.DelayMs();
+    bool late = false;
+    const uint32_t delayMs = m_faults.TakeAnswerDelay(late);
     if (delayMs > 0) {
         SleepUntil(Clock::now() + std::chrono::milliseconds(delayMs));
     }
+    const bool open = SendAnswers(answers, baudRate);
+    if (late) {
+        m_faults.LateAnswerSent();
+    }
+    return open;
+}
+
+bool SimSerialEndpoint::SendAnswers(std::vector<SimPacket>& answers, uint32_t baudRate) {
     for (SimPacket& packet : answers) {
         if (m_stop) {
             return false;

@@ -44,8 +44,10 @@ private:
     void Run();
     // Takes in what the host sent, read at readAt, and answers every packet it completes.
     void Serve(const uint8_t* bytes, size_t size, Clock::time_point readAt);
-    // False when the line was hung up while answering.
+    // Holds the answers back as the faults ask, then sends them. False when the line was hung up while
+    // answering.
     bool Answer(std::vector<SimPacket>& answers, uint32_t baudRate);
+    bool SendAnswers(std::vector<SimPacket>& answers, uint32_t baudRate);
     bool Write(const uint8_t* bytes, size_t size, uint32_t baudRate);
     bool WaitWritable();
     // Sleeps until the time or until Stop, whichever comes first.

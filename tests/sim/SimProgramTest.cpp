@@ -204,6 +204,7 @@ TEST(SimProgram, BadArgumentsSayWhichAndWhyWithCode2) {
         {{"--drop", "0"}, "whorlix-sim: --drop: 0 is not between 1 and 4294967295"},
         {{"--corrupt", "4294967296"}, "whorlix-sim: --corrupt: 4294967296 is not between 1 and 4294967295"},
         {{"--delay", "600001"}, "whorlix-sim: --delay: 600001 is not between 0 and 600000"},
+        {{"--late-once", "0"}, "whorlix-sim: --late-once: 0 is not between 1 and 600000"},
         {{"--stall-after", " 1"}, "whorlix-sim: --stall-after:  1 is not a whole number"},
         {{"--hang-up-after", "+1"}, "whorlix-sim: --hang-up-after: +1 is not a whole number"},
         {{"--answer-to", "256"}, "whorlix-sim: --answer-to: 256 is not between 0 and 255"},
@@ -224,7 +225,7 @@ TEST(SimProgram, HelpListsEveryOptionAndEndsWithCode0) {
     EXPECT_EQ(help.rfind("usage: whorlix-sim", 0), 0u);
     for (const char* option :
          {"--link PATH", "--baud N", "--device-id N", "--finger-every MS", "--finger-after MS", "--finger ID",
-          "--pace", "--drop N", "--corrupt N", "--delay MS", "--stall-after N", "--silent",
+          "--pace", "--drop N", "--corrupt N", "--delay MS", "--late-once MS", "--stall-after N", "--silent",
           "--hang-up-after N", "--answer-to ID", "--copy-to ID", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
@@ -264,6 +265,7 @@ TEST(SimProgram, FaultOptionsReachTheLine) {
         {{"--drop", "1"}, dropped, sound, false},
         {{"--corrupt", "2"}, sound, corrupted, false},
         {{"--delay", "50"}, sound, sound, false},
+        {{"--late-once", "50"}, sound, sound, false},
         {{"--stall-after", "1"}, sound, {}, false},
         {{"--silent"}, {}, {}, false},
         {{"--hang-up-after", "1"}, sound, {}, true},

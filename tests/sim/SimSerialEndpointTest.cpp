@@ -228,6 +228,48 @@ TEST_F(SimSerial, DelayHoldsTheAnswerBack) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
 }
 
+// The answers are told apart by the host ID they are addressed to: each command comes from another host.
+// The late answer is held back 600 ms, cleared faults or not once it has begun; the command sent meanwhile
+// is answered right after it, and the one after that on time.
+TEST_F(SimSerial, LateAnswerHoldsBackOnlyTheNextCommand) {
+    HostLine host(endpoint.DevicePath());
+    SimFaults& faults = endpoint.Faults();
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "faults cleared while it is held back" : "faults left as they are");
+        faults.AnswerLate(600);
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION, {}, 1)));
+        EXPECT_TRUE(host.Receive(1, 300).empty()) << "held back";
+        if (clear) {
+            faults.ClearFaults();
+        }
+        EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::Held);
+        ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION, {}, 2)));
+        const Bytes late = host.Receive(26, 3000);
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(600));
+        ASSERT_EQ(late.size(), 26u);
+        EXPECT_TRUE(IsIntactAnswer(late));
+        EXPECT_EQ(late[3], 1);
+        const Bytes meanwhile = host.Receive(26, 300);
+        ASSERT_EQ(meanwhile.size(), 26u) << "the command sent meanwhile, right after the late answer";
+        EXPECT_EQ(meanwhile[3], 2);
+        EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::None);
+        ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION, {}, 3)));
+        const Bytes next = host.Receive(26, 300);
+        ASSERT_EQ(next.size(), 26u) << "held back once only";
+        EXPECT_EQ(next[3], 3);
+    }
+}
+
+TEST_F(SimSerial, LateAnswerNotYetBegunIsTakenBackByClearFaults) {
+    HostLine host(endpoint.DevicePath());
+    endpoint.Faults().AnswerLate(600);
+    endpoint.Faults().ClearFaults();
+    EXPECT_EQ(endpoint.Faults().LateAnswerState(), SimFaults::LateState::None);
+    ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION)));
+    EXPECT_EQ(host.Receive(26, 400).size(), 26u);
+}
+
 TEST_F(SimSerial, HangUpAfterAPacket) {
     HostLine host(endpoint.DevicePath());
     endpoint.Faults().HangUpAfter(1);
@@ -267,6 +309,26 @@ TEST(SimSerialOptions, LinkPointsToTheDeviceAndGoesAtStop) {
     struct stat st;
     EXPECT_NE(lstat(link.c_str(), &st), 0);
     EXPECT_FALSE(endpoint.IsRunning());
+}
+
+// At 9600 baud the enrolled-ID list's data packet (388 bytes) takes about 400 ms behind its response: the
+// late answer is going from its first packet until its last has gone.
+TEST(SimSerialOptions, LateAnswerIsGoingFromItsFirstPacketToItsLast) {
+    SimModule module;
+    ASSERT_TRUE(module.SetParam(PARAM_BAUDRATE, 1));
+    SimSerialEndpoint endpoint(module);
+    SimSerialOptions options;
+    options.pace = true;
+    ASSERT_EQ(endpoint.Start(options), 0);
+    HostLine host(endpoint.DevicePath(), 9600);
+    SimFaults& faults = endpoint.Faults();
+    faults.AnswerLate(100);
+    EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::Held);
+    ASSERT_TRUE(host.Send(Command(CMD_GET_ENROLLED_ID_LIST)));
+    ASSERT_EQ(host.Receive(26, 2000).size(), 26u);
+    EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::Going);
+    EXPECT_EQ(host.Receive(388, 3000).size(), 388u);
+    EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::None);
 }
 
 // Pacing is checked only against the wire time it must at least take: 26 bytes each way at 9600 baud,
