@@ -394,7 +394,7 @@ int64_t Campaign::AnswerWireMs(const Plan& plan) const {
 bool Campaign::LateFits(const Plan& plan) const {
     int64_t shortest = INT64_MAX;
     for (Kind kind : kKinds) {
-        shortest = std::min<int64_t>(shortest, ResponseTimeoutMs(CommandCode(kind)));
+        shortest = std::min<int64_t>(shortest, ResponseTimeoutMs(m_link.State(), CommandCode(kind)));
     }
     return AnswerWireMs(plan) + kLateRoomMs + kLateMinMs <= shortest;
 }
@@ -449,7 +449,7 @@ int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
             } while (next.kind == plan.kind);
             m_nextPlan = next;
             const int64_t room =
-                int64_t{ResponseTimeoutMs(CommandCode(next.kind))} - AnswerWireMs(plan) - kLateRoomMs;
+                int64_t{ResponseTimeoutMs(m_link.State(), CommandCode(next.kind))} - AnswerWireMs(plan) - kLateRoomMs;
             const auto most = static_cast<uint32_t>(std::clamp<int64_t>(room, kLateMinMs, kLateMaxMs));
             const uint32_t lateMs = kLateMinMs + m_random() % (most - kLateMinMs + 1);
             delayMs = static_cast<uint32_t>(timeoutMs) + lateMs;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxFlags.h"
 #include "platform/Ticks.h"
 #include "platform/Trace.h"
 #include "protocol/Bytes.h"

@@ -97,6 +97,7 @@ public:
     std::string DevicePath(const std::string& portName) const;
     CSerial& SerialPort();
     LinkState& State() { return *m_pState; }
+    const LinkState& State() const { return *m_pState; }
 
     int TestConnection();
     int SetParam(uint8_t byType, uint32_t dwValue);

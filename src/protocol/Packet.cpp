@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxFlags.h"
 #include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"

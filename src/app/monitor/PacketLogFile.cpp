@@ -61,7 +61,7 @@ std::string PacketLogCsvLine(const PacketRecord& record) {
     }
     const PacketFields packet = record.Decode();
     const bool head = packet.hasHead;
-    return JoinFields({time, direction, PacketKindName(packet.kind),
+    return JoinFields({time, direction, RecordKindText(record, packet),
                        head ? (packet.commandName ? packet.commandName : "?") : "",
                        OptionalNumber(head, packet.command), OptionalNumber(head, packet.srcId),
                        OptionalNumber(head, packet.dstId), OptionalNumber(head, packet.length),

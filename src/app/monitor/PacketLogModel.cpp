@@ -157,13 +157,7 @@ QString PacketLogModel::CellText(const PacketRecord& record, const PacketFields&
         case Direction:
             return record.direction == PacketDirection::Sent ? QStringLiteral("TX") : QStringLiteral("RX");
         case Kind:
-            if (transfer == nullptr && record.fate != PacketFate::Taken) {
-                // Someone else's packet, which the link passed over.
-                return QString::fromLatin1(PacketKindName(packet.kind)) + QStringLiteral(" (") +
-                       QString::fromLatin1(PacketFateText(record.fate)) + QStringLiteral(")");
-            }
-            return QString::fromLatin1(transfer != nullptr ? TRANSFER_KIND_NAME
-                                                           : PacketKindName(packet.kind));
+            return QString::fromStdString(RecordKindText(record, packet));
         case Command: {
             const char* name = transfer != nullptr ? transfer->commandName : packet.commandName;
             return transfer == nullptr && !packet.hasHead ? QString()

@@ -25,6 +25,17 @@ std::string RecordTimeText(uint32_t timeMs) {
     return text;
 }
 
+std::string RecordKindText(const PacketRecord& record, const PacketFields& packet) {
+    if (record.IsTransfer()) {
+        return TRANSFER_KIND_NAME;
+    }
+    std::string kind = PacketKindName(packet.kind);
+    if (record.fate != PacketFate::Taken) {
+        kind += std::string(" (") + PacketFateText(record.fate) + ")";
+    }
+    return kind;
+}
+
 std::string PacketRecordLine(const PacketRecord& record) {
     const std::string time = RecordTimeText(record.timeMs);
     if (record.IsTransfer()) {

@@ -26,5 +26,8 @@ struct PacketRecord {
 // with the time since connecting ("   12345 ms") in place of the time of day.
 std::string PacketRecordLine(const PacketRecord& record);
 
+// The kind of a row: the packet's ("response"), marked when the link passed it over, or "transfer".
+std::string RecordKindText(const PacketRecord& record, const PacketFields& packet);
+
 // "12345 ms", right-aligned to eight digits.
 std::string RecordTimeText(uint32_t timeMs);
