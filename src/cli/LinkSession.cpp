@@ -29,6 +29,7 @@ LinkSession::~LinkSession() {
     }
     if (m_trace != nullptr) {
         // Every packet of the run is traced before the run ends.
+        m_output.SetBeforeWrite(nullptr);
         m_link.FlushObservers();
         m_link.Unsubscribe(m_trace);
     }
@@ -84,6 +85,7 @@ int LinkSession::Open(std::string& failure) {
     m_link.m_pDriveSource = &DriveSource();
     if (m_trace != nullptr) {
         m_link.Subscribe(m_trace);
+        m_output.SetBeforeWrite([this] { m_link.FlushObservers(); });
     }
     status = OpenLink(m_link, m_options, failure);
     if (status != CLI_EXIT_OK) {

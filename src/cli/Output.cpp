@@ -36,6 +36,7 @@ std::string ReportJson(const CliReport& report) {
 }
 
 int CliOutput::Emit(const CliReport& report) {
+    CatchUp();
     if (m_bJson) {
         WriteLine(stdout, ReportJson(report));
         return report.exitStatus;
@@ -53,11 +54,13 @@ int CliOutput::Emit(const CliReport& report) {
 }
 
 void CliOutput::Prompt(const std::string& text) {
+    CatchUp();
     if (!m_bQuiet) {
         WriteLine(stderr, TerminalText(text));
     }
 }
 
 void CliOutput::Warn(const std::string& text) {
+    CatchUp();
     WriteLine(stderr, std::string(kProgram) + ": " + TerminalText(text));
 }

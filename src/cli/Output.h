@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "cli/Report.h"
@@ -18,10 +19,20 @@ public:
     void Prompt(const std::string& text);
     // A failure that happens on the way (a lost connection), on stderr.
     void Warn(const std::string& text);
+    // Runs before every line written: the trace, which a thread of the link writes, catches up first, so
+    // that the lines come in the order things happened.
+    void SetBeforeWrite(std::function<void()> hook) { m_beforeWrite = std::move(hook); }
 
 private:
+    void CatchUp() const {
+        if (m_beforeWrite) {
+            m_beforeWrite();
+        }
+    }
+
     bool m_bJson;
     bool m_bQuiet;
+    std::function<void()> m_beforeWrite;
 };
 
 // The JSON object of the report, without line break.
