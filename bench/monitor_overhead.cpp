@@ -1,6 +1,6 @@
 // What the packet monitor costs a transfer: the window's Up Image at 921600 baud against the simulated
 // module paced at the line rate, with the monitor open and recording every packet, and with nobody
-// listening to the packet notifications at all, as before there was a monitor. The rounds come in pairs,
+// observing the window's link at all, as before there was a monitor. The rounds come in pairs,
 // one of each, taken one right after the other so that the load of the machine weighs on both alike; the
 // figure is the median over the pairs of the upload's time with the monitor over its time without.
 #include <QAction>
@@ -24,7 +24,6 @@
 #include "protocol/Packet.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
-#include "transport/SerialPortNames.h"
 
 namespace {
 
@@ -89,9 +88,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "monitor_overhead: the simulated module did not start\n");
         return 1;
     }
-    SetSerialPortAlias(kPortName, endpoint.DevicePath());
 
     CRidgeonDlg dlg;
+    dlg.m_link.SetPortAlias(kPortName, endpoint.DevicePath());
     dlg.show();
     CRidgeonDlg::PumpMessages();
     static_cast<QComboBox*>(dlg.Control(IDC_COM_PORT))->setEditText(QString::fromLatin1(kPortName));
@@ -110,7 +109,7 @@ int main(int argc, char** argv) {
         // Each pair in turn starts with the monitor and without it.
         const bool monitored = (round % 4 == 1) || (round % 4 == 2);
         if (monitored) {
-            g_hwndNotify = &dlg;
+            dlg.m_link.Subscribe(dlg.m_pPacketMonitor.get());
             // Opened through the menu once; shown again as it was after that.
             if (PacketMonitorWindow* window = dlg.m_pPacketMonitor->Window()) {
                 window->show();
@@ -118,13 +117,14 @@ int main(int argc, char** argv) {
                 dlg.m_menu.packetMonitor->trigger();
             }
         } else {
-            g_hwndNotify = nullptr;
+            dlg.m_link.Unsubscribe(dlg.m_pPacketMonitor.get());
             if (PacketMonitorWindow* window = dlg.m_pPacketMonitor->Window()) {
                 window->hide();
             }
         }
         // The windows settle first, as they do before a person's next click: what the last round left to
-        // paint is painted now.
+        // log and to paint is done now.
+        dlg.SyncPacketMonitor();
         QCoreApplication::processEvents(QEventLoop::AllEvents, SETTLE_MS);
         CRidgeonDlg::PumpMessages();
         module.PressFinger(1);
@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
         }
         (monitored ? with : without).push_back(ms);
     }
-    g_hwndNotify = &dlg;
+    dlg.m_link.Subscribe(dlg.m_pPacketMonitor.get());
+    dlg.SyncPacketMonitor();
+    dlg.m_pPacketMonitor->Log().Flush();
     const size_t rows = static_cast<size_t>(dlg.m_pPacketMonitor->Log().rowCount());
     Click(dlg, IDC_DISCONNECT);
 

@@ -46,7 +46,7 @@ TEST_F(Connect, OverSerialToTheSimulatorAndDisconnect) {
     Click(IDC_CONNECT);
     EXPECT_TRUE(m_boxes.Boxes().empty());
     ExpectConnected(true);
-    EXPECT_TRUE(g_serialPort.IsOpen());
+    EXPECT_TRUE(m_dlg->m_link.SerialPort().IsOpen());
     ASSERT_EQ(Module().ReceivedCommands(), std::vector<uint16_t>{CMD_TEST_CONNECTION});
     EXPECT_EQ(m_dlg->m_link.m_byDstId, 1);
 
@@ -54,7 +54,7 @@ TEST_F(Connect, OverSerialToTheSimulatorAndDisconnect) {
     m_dlg->m_bImageLoaded = m_dlg->m_bTemplateLoaded = 1;
     Click(IDC_DISCONNECT);
     ExpectConnected(false);
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
     EXPECT_EQ(m_dlg->m_bCancel, 1);
     EXPECT_EQ(m_dlg->m_bImageLoaded, 0);
     EXPECT_EQ(m_dlg->m_bTemplateLoaded, 0);
@@ -68,7 +68,7 @@ TEST_F(Connect, OverUsbToTheSimulatedDrive) {
     Click(IDC_CONNECT);
     EXPECT_TRUE(m_boxes.Boxes().empty());
     ExpectConnected(true);
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
     EXPECT_NE(m_dlg->m_link.m_hUsbDevice, nullptr);
     EXPECT_EQ(m_dlg->m_link.TestConnection(), 0);
     Click(IDC_DISCONNECT);
@@ -78,10 +78,10 @@ TEST_F(Connect, OverUsbToTheSimulatedDrive) {
 
 TEST_F(Connect, NoModuleOnAnyUsbDrive) {
     SimDriveSource drives({{"sdb", SimDriveKind::RejectsVendor}});
-    ScsiDriveSource* previous = SetScsiDriveSource(&drives);
+    m_dlg->m_link.m_pDriveSource = &drives;
     static_cast<QRadioButton*>(m_dlg->Control(IDC_USB))->setChecked(true);
     Click(IDC_CONNECT);
-    SetScsiDriveSource(previous);
+    m_dlg->m_link.m_pDriveSource = nullptr;
     EXPECT_EQ(BoxTexts(),
               std::vector<std::string>{"Failed to open USB port!\nNo drive answered as the module with "
                                        "device ID 0: sdb: refused the vendor command (SCSI status "
@@ -98,7 +98,7 @@ TEST_F(Connect, PortThatDoesNotExist) {
                                        "such file or directory. There is no such device: 'whorlix-cli "
                                        "ports' lists the ports present."});
     ExpectConnected(false);
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
 }
 
 TEST_F(Connect, ModuleAtAnotherBaudRate) {
@@ -107,7 +107,7 @@ TEST_F(Connect, ModuleAtAnotherBaudRate) {
     Click(IDC_CONNECT);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Fail in communicating with the device !"});
     ExpectConnected(false);
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
 }
 
 TEST_F(Connect, DestinationIdRange) {
@@ -119,7 +119,7 @@ TEST_F(Connect, DestinationIdRange) {
     }
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Please input correct device id(0~255)",
                                                     "Please input correct device id(0~255)"}));
-    EXPECT_FALSE(g_serialPort.IsOpen()) << "nothing opened";
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen()) << "nothing opened";
 
     Module().SetParam(PARAM_DEVICE_ID, 255);
     Module().ClearReceivedCommands();

@@ -1,8 +1,10 @@
 // The module's own commands in the main window: serial number, device information, sensor adjustment.
-#include <QAbstractScrollArea>
 #include <QEvent>
+#include <QPlainTextEdit>
+#include <mutex>
 #include <string>
 
+#include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/Packet.h"
 #include "protocol/PacketFormat.h"
@@ -104,54 +106,92 @@ TEST_F(DeviceCommands, DeviceInformationIsCutToItsBuffer) {
     EXPECT_EQ(Text(IDC_RESULT).toStdString(), "Result : Success\r\nInfo : " + std::string(255, 'v'));
 }
 
-// Records what the result box showed, and what it last painted, when the module is sent a command.
-class SentRecorder : public IWindowTarget, public QObject {
+// Records what the result box showed, and what it last painted, when the module is sent a command. The
+// link tells of the packet later, on a thread of its own, while the box is watched on the window's thread;
+// so each side stamps what it sees with the virtual clock, and the two are matched up afterwards. The
+// module takes its adjustment time on that clock between the command and its answer: whatever the box did
+// before the command was sent bears a time no later than the command's, whatever it did after the answer
+// a later one.
+class SentRecorder : public LinkObserver, public QObject {
 public:
-    SentRecorder(CRidgeonDlg& dlg, uint16_t command)
-        : m_dlg(dlg), m_command(command), m_previous(g_hwndNotify) {
-        g_hwndNotify = this;
-        m_view = static_cast<QAbstractScrollArea*>(dlg.Control(IDC_RESULT))->viewport();
+    SentRecorder(CRidgeonDlg& dlg, uint16_t command) : m_dlg(dlg), m_command(command) {
+        auto* box = static_cast<QPlainTextEdit*>(dlg.Control(IDC_RESULT));
+        m_shown.push_back({GetTickCount64(), dlg.ControlText(IDC_RESULT)});
+        m_textChanged = QObject::connect(box, &QPlainTextEdit::textChanged, [this] {
+            m_shown.push_back({GetTickCount64(), m_dlg.ControlText(IDC_RESULT)});
+        });
+        m_view = box->viewport();
         m_view->installEventFilter(this);
+        dlg.m_link.Subscribe(this);
     }
     ~SentRecorder() override {
+        m_dlg.m_link.Unsubscribe(this);
         m_view->removeEventFilter(this);
-        g_hwndNotify = m_previous;
+        QObject::disconnect(m_textChanged);
     }
 
-    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-        if (message == WM_PACKET_SENT && GetU16(g_packetBuffer + PKT_COMMAND) == m_command) {
-            shown.push_back(m_dlg.ControlText(IDC_RESULT).toStdString());
-            paintedBefore.push_back(m_painted.toStdString());
+    // On the link's delivery thread.
+    void OnLinkEvent(const LinkEvent& event) override {
+        if (event.kind == LinkEventKind::Packet && event.direction == PacketDirection::Sent &&
+            event.bytes.size() >= PKT_COMMAND + 2 && GetU16(event.bytes.data() + PKT_COMMAND) == m_command) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_sentAt.push_back(event.timeMs);
         }
-        return SendMessage(m_previous, message, wParam, lParam);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            m_painted = m_dlg.ControlText(IDC_RESULT);
+            m_painted.push_back({GetTickCount64(), m_dlg.ControlText(IDC_RESULT)});
         }
         return QObject::eventFilter(watched, event);
     }
 
-    std::vector<std::string> shown;
-    std::vector<std::string> paintedBefore;
+    // For each time the command was sent: the text the box held then, and the one it had last painted.
+    std::vector<std::string> Shown() { return AtEachSending(m_shown); }
+    std::vector<std::string> PaintedBefore() { return AtEachSending(m_painted); }
 
 private:
+    struct Stamped {
+        uint64_t timeMs;
+        QString text;
+    };
+
+    std::vector<std::string> AtEachSending(const std::vector<Stamped>& texts) {
+        m_dlg.m_link.FlushObservers();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> found;
+        for (const uint64_t sentAt : m_sentAt) {
+            QString text;
+            for (const Stamped& stamped : texts) {
+                if (stamped.timeMs <= sentAt) {
+                    text = stamped.text;
+                }
+            }
+            found.push_back(text.toStdString());
+        }
+        return found;
+    }
+
     CRidgeonDlg& m_dlg;
-    uint16_t m_command;
-    HWND m_previous;
+    const uint16_t m_command;
     QWidget* m_view = nullptr;
-    QString m_painted;
+    QMetaObject::Connection m_textChanged;
+    // Written on the window's thread only.
+    std::vector<Stamped> m_shown;
+    std::vector<Stamped> m_painted;
+    std::mutex m_mutex;
+    std::vector<uint64_t> m_sentAt;
 };
 
 TEST_F(DeviceCommands, AdjustSensorPaintsItsRequestBeforeTheLongCommand) {
     ConnectSerial();
+    m_module.SetAdjustSensorTime(1000);
     const std::string request = "Please screen off sensor.\r\nAdjusting sensor...";
     {
         SentRecorder recorder(*m_dlg, CMD_ADJUST_SENSOR);
         Click(IDC_ADJUST_SENSOR);
-        EXPECT_EQ(recorder.shown, std::vector<std::string>{request});
-        EXPECT_EQ(recorder.paintedBefore, std::vector<std::string>{request});
+        EXPECT_EQ(recorder.Shown(), std::vector<std::string>{request});
+        EXPECT_EQ(recorder.PaintedBefore(), std::vector<std::string>{request});
     }
     EXPECT_EQ(Text(IDC_RESULT).toStdString(), "Adjust OK!");
     EXPECT_EQ(m_module.ReceivedCommands(), std::vector<uint16_t>{CMD_ADJUST_SENSOR});

@@ -18,10 +18,10 @@ class Diagnostics : public DialogFixture {};
 
 TEST_F(Diagnostics, ADriveTheUserMayNotOpenAddsTheReasonAndTheUdevHint) {
     SimDriveSource drives({{"sda", SimDriveKind::FixedDisk}, {"sdb", SimDriveKind::CannotOpen}});
-    ScsiDriveSource* previous = SetScsiDriveSource(&drives);
+    m_dlg->m_link.m_pDriveSource = &drives;
     static_cast<QRadioButton*>(m_dlg->Control(IDC_USB))->setChecked(true);
     Click(IDC_CONNECT);
-    SetScsiDriveSource(previous);
+    m_dlg->m_link.m_pDriveSource = nullptr;
     ASSERT_EQ(BoxTexts().size(), 1u);
     const std::string text = BoxTexts()[0];
     EXPECT_EQ(text.substr(0, text.find('\n')), "Failed to open USB port!");

@@ -220,7 +220,7 @@ TEST_F(EnrollFromImage, DisconnectEndsItAtItsNextStep) {
             if (!clicked) {
                 clicked = true;
                 Click(IDC_DISCONNECT);
-                EXPECT_TRUE(g_serialPort.IsOpen()) << "not while the workflow goes on";
+                EXPECT_TRUE(m_dlg->m_link.SerialPort().IsOpen()) << "not while the workflow goes on";
             }
         };
         picker.onPick = [&] {
@@ -247,7 +247,7 @@ TEST_F(EnrollFromImage, DisconnectEndsItAtItsNextStep) {
                 << "the image on its way arrived whole";
         }
         EXPECT_EQ(m_module.TemplateState(7), SimSlot::Empty);
-        EXPECT_FALSE(g_serialPort.IsOpen());
+        EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
         EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
         EXPECT_FALSE(m_dlg->IsControlEnabled(IDC_ENROLL_FROM_IMAGE));
         EXPECT_EQ(Text(IDC_RESULT), QString());

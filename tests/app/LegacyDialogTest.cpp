@@ -36,7 +36,7 @@ TEST_F(LegacyDialog, StartUpState) {
     ASSERT_EQ(capacities->count(), 3);
     EXPECT_EQ(capacities->itemText(0), QStringLiteral("1700"));
     EXPECT_EQ(capacities->itemText(2), QStringLiteral("3000"));
-    EXPECT_EQ(g_nFpCount, 2000);
+    EXPECT_EQ(m_dlg->m_link.m_nFpCount, 2000);
     for (int absent : {IDC_CHINESE, IDC_ENGLISH, IDC_DST_DEVICE_ID, IDC_SHOW_IMAGE, IDC_ENROLL_COUNT,
                        IDC_ENTER_STANDBY, IDC_UPGRADE}) {
         EXPECT_EQ(m_dlg->Control(absent), nullptr) << absent;
@@ -164,7 +164,7 @@ TEST_F(LegacyDialog, NotesOfSixtyFourBytesAtMost) {
 TEST_F(LegacyDialog, CapacityOf3000AdmitsId3000AndDeleteAllCoversIt) {
     ConnectSerial();
     List(IDC_LEGACY_FP_COUNT)->setCurrentIndex(2);
-    EXPECT_EQ(g_nFpCount, 3000);
+    EXPECT_EQ(m_dlg->m_link.m_nFpCount, 3000);
     SetText(IDC_USER_ID, QStringLiteral("3000"));
     m_dlg->UpdateData(true);
     EXPECT_TRUE(m_dlg->ValidateUserId());
@@ -206,7 +206,7 @@ TEST_F(LegacyDialog, DisconnectDuringDownMultiTmplPutsTheSettingBackFirst) {
               (std::vector<uint16_t>{CMD_GET_PARAM, CMD_SET_PARAM, CMD_DOWN_TEMPLATE, CMD_STORE_TEMPLATE,
                                      CMD_SET_PARAM}));
     EXPECT_EQ(m_module.Params().duplicationCheck, 1u);
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
     EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
     for (int i = 0; i < kLegacyCommandSetSize; ++i) {
         EXPECT_FALSE(m_dlg->IsControlEnabled(kLegacyCommandSet[i])) << kLegacyCommandSet[i];

@@ -5,8 +5,10 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "app/SimulatorPort.h"
 #include "app/dialog/PortList.h"
 #include "app/dialog/UserInput.h"
+#include "app/monitor/PacketMonitor.h"
 #include "protocol/Packet.h"
 #include "tests/app/DialogFixture.h"
 
@@ -56,7 +58,7 @@ TEST_F(MainDialog, StartUpState) {
     }
     EXPECT_EQ(List(IDC_COM_PORT)->itemText(15), QStringLiteral("COM16"));
     EXPECT_EQ(List(IDC_COM_PORT)->itemText(List(IDC_COM_PORT)->count() - 1), QStringLiteral("Simulator"));
-    EXPECT_EQ(g_nFpCount, 500);
+    EXPECT_EQ(m_dlg->m_link.m_nFpCount, 500);
     EXPECT_EQ(Text(IDC_USER_ID), QStringLiteral("1"));
     EXPECT_EQ(Text(IDC_DST_DEVICE_ID), QStringLiteral("0"));
     EXPECT_TRUE(m_dlg->Control(IDC_PARAM_VALUE)->isVisible());
@@ -68,7 +70,30 @@ TEST_F(MainDialog, StartUpState) {
     for (int i = 0; i < kMainCommandSetSize; ++i) {
         EXPECT_FALSE(Enabled(*m_dlg, kMainCommandSet[i])) << kMainCommandSet[i];
     }
-    EXPECT_EQ(g_hwndNotify, static_cast<IWindowTarget*>(m_dlg.get()));
+}
+
+// From the start, the window's link tells the window's packet monitor of every packet it exchanges.
+TEST_F(MainDialog, ItsLinkReportsItsPacketsToItsMonitor) {
+    PacketLogModel& log = m_dlg->m_pPacketMonitor->Log();
+    m_dlg->SyncPacketMonitor();
+    log.Flush();
+    EXPECT_EQ(log.rowCount(), 0);
+
+    SimulatorPort::Instance().Module().SetParam(PARAM_DEVICE_ID, 1);
+    QComboBox* ports = List(IDC_COM_PORT);
+    ports->setCurrentIndex(ports->findText(QStringLiteral("Simulator")));
+    SetText(IDC_DST_DEVICE_ID, QStringLiteral("1"));
+    Click(IDC_CONNECT);
+    ASSERT_TRUE(Enabled(*m_dlg, IDC_DISCONNECT)) << testing::PrintToString(BoxTexts());
+    m_dlg->SyncPacketMonitor();
+    log.Flush();
+    // The connection test, out and back.
+    ASSERT_EQ(log.rowCount(), 2);
+    const PacketDirection directions[] = {PacketDirection::Sent, PacketDirection::Received};
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(log.Record(row).direction, directions[row]) << row;
+        EXPECT_EQ(log.Record(row).Command(), CMD_TEST_CONNECTION) << row;
+    }
 }
 
 TEST_F(MainDialog, LanguageSwitchRestoresEveryText) {

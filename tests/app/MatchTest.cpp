@@ -259,7 +259,7 @@ TEST_F(Matching, IdentifyEndsWhenTheLinkFails) {
         SimModule module;
         SimSerialEndpoint endpoint(module);
         ASSERT_EQ(endpoint.Start(), 0);
-        SetSerialPortAlias(kPortName, endpoint.DevicePath());
+        m_dlg->m_link.SetPortAlias(kPortName, endpoint.DevicePath());
         List(IDC_COM_PORT)->setEditText(QString::fromLatin1(kPortName));
         SetText(IDC_DST_DEVICE_ID, QStringLiteral("1"));
         Click(IDC_CONNECT);

@@ -8,28 +8,20 @@
 #include "sim/SimSerialEndpoint.h"
 #include "support/TestSupport.h"
 #include "tests/app/DialogFixture.h"
-#include "transport/SerialPortNames.h"
 
 // A main window connected to a simulated module of the test's own, fresh for every test, over a real
 // pseudo-terminal or as a simulated USB drive. No finger lands unless the test presses one. The program
 // runs on a virtual clock: its pauses, poll intervals and the module's finger timer take no real time,
-// while the serial line's time-outs stay real.
+// while the serial line's time-outs stay real. The port name and the drives are the dialog's link's own,
+// and go with the dialog at TearDown, before the module.
 class ModuleFixture : public DialogFixture {
 protected:
     static constexpr const char* kPortName = "TestModule";
 
-    void TearDown() override {
-        DialogFixture::TearDown();
-        if (m_usb) {
-            SetScsiDriveSource(m_previousSource);
-        }
-        SetSerialPortAlias(kPortName, "");
-    }
-
     // Connects over the serial line at the list's baud index (4: 115200, the module's rate).
     void ConnectSerial(int baudIndex = 4) {
         ASSERT_EQ(m_endpoint.Start(), 0);
-        SetSerialPortAlias(kPortName, m_endpoint.DevicePath());
+        m_dlg->m_link.SetPortAlias(kPortName, m_endpoint.DevicePath());
         List(IDC_COM_PORT)->setEditText(QString::fromLatin1(kPortName));
         List(IDC_BAUD_RATE)->setCurrentIndex(baudIndex);
         ConnectAndCheck();
@@ -37,8 +29,7 @@ protected:
 
     void ConnectUsb() {
         m_drives.AddModuleDrive("sdx", m_module);
-        m_previousSource = SetScsiDriveSource(&m_drives);
-        m_usb = true;
+        m_dlg->m_link.m_pDriveSource = &m_drives;
         static_cast<QRadioButton*>(m_dlg->Control(IDC_USB))->setChecked(true);
         ConnectAndCheck();
     }
@@ -65,6 +56,4 @@ protected:
     SimModule m_module;
     SimSerialEndpoint m_endpoint{m_module};
     SimDriveSource m_drives;
-    ScsiDriveSource* m_previousSource = nullptr;
-    bool m_usb = false;
 };

@@ -37,8 +37,9 @@ protected:
         EXPECT_NE(window, nullptr);
         return *window;
     }
-    // Every row the window shows, as its cells read.
+    // Every row the window shows, as its cells read, with every packet the link has passed so far.
     std::vector<Row> Shown() {
+        m_dlg->SyncPacketMonitor();
         Log().Flush();
         PacketFilter& filter = Window().Filter();
         std::vector<Row> rows;
@@ -51,6 +52,11 @@ protected:
         }
         return rows;
     }
+    // Clears the log of what the link has passed so far, the rows still on their way included.
+    void ClearLog() {
+        m_dlg->SyncPacketMonitor();
+        Window().OnClear();
+    }
     template <typename T>
     T* Find(const char* name) {
         T* widget = Window().findChild<T*>(QString::fromLatin1(name));
@@ -60,7 +66,7 @@ protected:
     // Connected, then Get User Count and an image upload, with the rows of the connection test cleared.
     void RunCountAndUpload() {
         ConnectSerial();
-        Window().OnClear();
+        ClearLog();
         ASSERT_TRUE(m_module.EnrollFinger(4, 2));
         Click(IDC_GET_USER_COUNT);
         ASSERT_TRUE(Text(IDC_RESULT).endsWith(QStringLiteral("Enroll Count = 1")))
@@ -124,10 +130,39 @@ TEST_F(PacketMonitorTest, ListsEveryPacketDecodedAndOneRowForTheImage) {
     }
 }
 
+// An answer addressed to another host on the same line is listed where it came, marked as passed over,
+// and the command still takes its own answer after it.
+TEST_F(PacketMonitorTest, AnAnswerForAnotherHostIsListedAsPassedOver) {
+    ConnectSerial();
+    ClearLog();
+    m_endpoint.Faults().PrecedeAnswersWithForeign(7, 1);
+    Click(IDC_GET_USER_COUNT);
+    EXPECT_EQ(Text(IDC_RESULT), QStringLiteral("Result : Success\r\nEnroll Count = 0"));
+    const std::vector<Row> rows = Shown();
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        const char* direction;
+        const char* kind;
+        const char* destination;
+    } expected[] = {
+        {"TX", "command", "1"},
+        {"RX", "response (passed over: addressed to another host)", "7"},
+        {"RX", "response", "0"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][PacketLogModel::Direction], QString::fromLatin1(expected[i].direction)) << i;
+        EXPECT_EQ(rows[i][PacketLogModel::Kind], QString::fromLatin1(expected[i].kind)) << i;
+        EXPECT_EQ(rows[i][PacketLogModel::Command], QStringLiteral("GetUserCount")) << i;
+        EXPECT_EQ(rows[i][PacketLogModel::Destination], QString::fromLatin1(expected[i].destination)) << i;
+    }
+    // The same answer but for its address.
+    EXPECT_EQ(rows[1][PacketLogModel::Result], rows[2][PacketLogModel::Result]);
+}
+
 TEST_F(PacketMonitorTest, LongPacketsShowSixtyFourBytesAndTheWholeOneOnSelection) {
     ConnectSerial();
     ASSERT_TRUE(m_module.EnrollFinger(3, 7));
-    Window().OnClear();
+    ClearLog();
     SetText(IDC_USER_ID, QStringLiteral("3"));
     Click(IDC_UP_TEMPLATE);
     ASSERT_EQ(Text(IDC_RESULT), QStringLiteral("Result : Success"));
@@ -263,10 +298,11 @@ TEST_F(PacketMonitorTest, CopyPutsTheSelectedRowsOnTheClipboard) {
 
 TEST_F(PacketMonitorTest, PauseHoldsTheListAndResumeBringsWhatCameMeanwhile) {
     ConnectSerial();
-    Window().OnClear();
+    ClearLog();
     Find<QPushButton>("pauseButton")->click();
     EXPECT_TRUE(Log().IsPaused());
     Click(IDC_GET_USER_COUNT);
+    m_dlg->SyncPacketMonitor();
     EXPECT_EQ(Shown().size(), 0u) << "the list stands still";
     EXPECT_EQ(Log().WaitingRows(), 2u);
     EXPECT_TRUE(Window().StatusText().contains(QStringLiteral("paused, 2 waiting")))

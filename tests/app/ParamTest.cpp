@@ -107,7 +107,7 @@ TEST_F(ParamEditor, AcceptedValuesReachTheModule) {
         m_module.SetParam(PARAM_DEVICE_ID, 1);
     }
     EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_FALSE(g_serialPort.IsOpen()) << "over USB nothing is reopened";
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen()) << "over USB nothing is reopened";
 }
 
 TEST_F(ParamEditor, GetParamShowsTheModuleValue) {
@@ -159,7 +159,7 @@ TEST_F(ParamEditor, BaudRateChangeOverSerialReopensAtTheNewRate) {
     EXPECT_EQ(m_module.Params().baudIndex, 7u);
     EXPECT_EQ(Text(IDC_RESULT), QStringLiteral("Result : Success"));
     EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_TRUE(g_serialPort.IsOpen());
+    EXPECT_TRUE(m_dlg->m_link.SerialPort().IsOpen());
     EXPECT_EQ(List(IDC_BAUD_RATE)->currentText(), QStringLiteral("115200")) << "the connection list stays";
     EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_DISCONNECT));
 
@@ -179,7 +179,7 @@ TEST_F(ParamEditor, BaudRateChangeOverUsbReopensNothingWhateverTheModeButtons) {
     SetParam(PARAM_BAUDRATE, QString(), 4);
     EXPECT_EQ(m_module.Params().baudIndex, 5u);
     EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
     EXPECT_EQ(m_dlg->m_link.m_nMode, COMM_MODE_USB);
     m_module.ClearReceivedCommands();
     EXPECT_EQ(m_dlg->m_link.TestConnection(), 0);

@@ -363,7 +363,7 @@ TEST_F(DownMulti, StopsAtTheCapacity) {
 
 TEST_F(DownMulti, CapacityLoweredDuringTheRunStopsIt) {
     List(IDC_FP_COUNT)->setCurrentIndex(1);
-    ASSERT_EQ(g_nFpCount, 1000);
+    ASSERT_EQ(m_dlg->m_link.m_nFpCount, 1000);
     for (int i = 1; i <= 520; ++i) {
         AddFile(QStringLiteral("%1.fpt").arg(i), Bytes(m_a));
     }
@@ -376,7 +376,7 @@ TEST_F(DownMulti, CapacityLoweredDuringTheRunStopsIt) {
     });
     watch.start(0);
     Run();
-    EXPECT_EQ(g_nFpCount, 500);
+    EXPECT_EQ(m_dlg->m_link.m_nFpCount, 500);
     EXPECT_GE(m_module.TemplateCount(), 505);
     EXPECT_LE(m_module.TemplateCount(), 506) << "no ID past the new capacity after the change";
     ExpectEnded();
@@ -431,7 +431,7 @@ TEST_F(DownMulti, DisconnectDuringTheRunPutsTheSettingBackFirst) {
             if (!clicked && m_module.TemplateCount() >= c.storedWhenClicked) {
                 clicked = true;
                 Click(IDC_DISCONNECT);
-                EXPECT_TRUE(g_serialPort.IsOpen()) << "not while the run goes on";
+                EXPECT_TRUE(m_dlg->m_link.SerialPort().IsOpen()) << "not while the run goes on";
             }
         });
         watch.start(0);
@@ -448,7 +448,7 @@ TEST_F(DownMulti, DisconnectDuringTheRunPutsTheSettingBackFirst) {
         EXPECT_EQ(m_module.ReceivedCommands(), expected);
         EXPECT_EQ(m_module.Params().duplicationCheck, 1u) << "the module refuses duplicates again";
 
-        EXPECT_FALSE(g_serialPort.IsOpen());
+        EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
         EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
         EXPECT_FALSE(m_dlg->IsControlEnabled(IDC_DISCONNECT));
         for (int i = 0; i < kMainCommandSetSize; ++i) {

@@ -232,7 +232,7 @@ TEST_F(Upgrade, DisconnectWaitsForTheUpgradeToEnd) {
         const auto clickDisconnect = [&] {
             clicked = true;
             Click(IDC_DISCONNECT);
-            EXPECT_TRUE(g_serialPort.IsOpen()) << "not while the upgrade goes on";
+            EXPECT_TRUE(m_dlg->m_link.SerialPort().IsOpen()) << "not while the upgrade goes on";
         };
         m_onPick = c.whilePicked ? std::function<void()>(clickDisconnect) : nullptr;
         progress.onFirst = c.whilePicked ? nullptr : std::function<void()>(clickDisconnect);
@@ -246,7 +246,7 @@ TEST_F(Upgrade, DisconnectWaitsForTheUpgradeToEnd) {
             EXPECT_EQ(m_module.ReceivedFirmware(), firmware);
             EXPECT_EQ(progress.shown.size(), 6u) << "every chunk went";
         }
-        EXPECT_FALSE(g_serialPort.IsOpen());
+        EXPECT_FALSE(m_dlg->m_link.SerialPort().IsOpen());
         EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_CONNECT));
         EXPECT_FALSE(m_dlg->IsControlEnabled(IDC_UPGRADE));
         EXPECT_EQ(Text(IDC_RESULT).toStdString(), "");
