@@ -65,9 +65,11 @@ CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
         }
     });
     m_link.Subscribe(m_pPacketMonitor.get());
+    m_pPacketMonitor->Log().SetCatchUp([this] { SyncPacketMonitor(); });
 }
 
 CRidgeonDlg::~CRidgeonDlg() {
+    m_pPacketMonitor->Log().SetCatchUp(nullptr);
     m_link.Unsubscribe(m_pPacketMonitor.get());
     m_link.SetFailureSink(nullptr);
     m_link.SetProgressWindow(nullptr);

@@ -117,6 +117,7 @@ void PacketLogModel::SetPaused(bool bPaused) {
 }
 
 void PacketLogModel::Clear() {
+    CatchUp();
     beginResetModel();
     m_rows.clear();
     m_waiting.clear();

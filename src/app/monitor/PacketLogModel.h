@@ -50,8 +50,17 @@ public:
     // While a bulk transfer runs the table waits too, so that it takes no time from the transfer; records
     // join it once the hold ends.
     void Hold(bool bHold);
-    // Forgets every row, waiting or shown, and the count of dropped ones.
+    // Forgets every row, waiting or shown, and the count of dropped ones; what the link has passed so far
+    // is taken in first, so that nothing sent before the Clear turns up after it.
     void Clear();
+    // Takes in every record of what the link has passed so far; set by the log's owner, which knows the
+    // link.
+    void SetCatchUp(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
+    void CatchUp() {
+        if (m_catchUp) {
+            m_catchUp();
+        }
+    }
 
     // Rows dropped to stay within the limits since the last Clear.
     uint64_t DroppedRows() const { return m_dropped; }
@@ -79,5 +88,6 @@ private:
     bool m_paused = false;
     bool m_held = false;
     QTimer m_flush;
+    std::function<void()> m_catchUp;
     std::function<void()> m_waitingListener;
 };

@@ -226,6 +226,7 @@ void PacketMonitorWindow::OnClear() {
 }
 
 void PacketMonitorWindow::OnCopy() {
+    m_log.CatchUp();
     m_log.Flush();
     std::vector<const PacketRecord*> records = SelectedRecords();
     if (records.empty()) {
@@ -252,6 +253,7 @@ bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
         return false;
     }
     // Rows that are still on their way belong to what is saved, unless the list was paused.
+    m_log.CatchUp();
     m_log.Flush();
     const std::vector<const PacketRecord*> records = ShownRecords();
     size_t next = 0;

@@ -30,6 +30,8 @@ void CRidgeonDlg::OnConnect() {
         return;
     }
     PrepareSimulatorIfChosen();
+    // The last connection's rows are in before the times of this one start.
+    SyncPacketMonitor();
     m_pPacketMonitor->MarkConnect();
     if (m_link.OpenConnection(m_nCommMode, portName.toStdString(), baudIndex, 0,
                               static_cast<uint8_t>(m_nDstDeviceId & 0xFF)) != OPEN_OK) {
