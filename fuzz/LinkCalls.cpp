@@ -8,7 +8,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
-#include "protocol/Packet.h"
+#include "protocol/LinkState.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void GetDeviceInfo(CCommunication& link, const LinkCall& call) {
 }
 
 void GetEnrolledIdList(CCommunication& link, const LinkCall& call) {
-    g_nFpCount = FingerprintCount(call.a);
+    link.m_nFpCount = FingerprintCount(call.a);
     const int capacity = EnrolledIdCapacity(call.b);
     std::unique_ptr<int[]> ids(new int[static_cast<size_t>(capacity)]);
     for (int i = 0; i < capacity; ++i) {
@@ -149,7 +149,8 @@ void GetEnrolledIdList(CCommunication& link, const LinkCall& call) {
     Expect(count >= 0 && count <= capacity, "GetEnrolledIdList", "a count beyond the array");
     for (int i = 0; i < count; ++i) {
         const int id = ids[static_cast<size_t>(i)];
-        Expect(id >= 1 && id <= g_nFpCount, "GetEnrolledIdList", "an ID outside 1 to the fingerprint count");
+        Expect(id >= 1 && id <= link.m_nFpCount, "GetEnrolledIdList",
+               "an ID outside 1 to the fingerprint count");
         Expect(i == 0 || id > ids[static_cast<size_t>(i - 1)], "GetEnrolledIdList", "IDs not ascending");
     }
 }
@@ -339,6 +340,7 @@ void RunLinkCall(CCommunication& link, const LinkCall& call) {
         case LINK_METHOD_COUNT:
             break;
     }
-    Expect(g_packetLength >= 0 && g_packetLength <= PACKET_BUFFER_SIZE, "packet layer",
+    const int32_t length = link.State().m_packetLength;
+    Expect(length >= 0 && length <= PACKET_BUFFER_SIZE, "packet layer",
            "a packet length beyond the packet buffer");
 }

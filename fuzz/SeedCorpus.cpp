@@ -27,11 +27,11 @@
 #include "FuzzProcess.h"
 #include "LinkCalls.h"
 #include "ScriptedScsiDrive.h"
-#include "platform/Edition.h"
 #include "platform/ScsiBackend.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbDiscovery.h"
 #include "sim/SimModule.h"
@@ -97,9 +97,10 @@ void Prepare(SimModule& module) {
         const uint8_t* payload;
         uint16_t length;
     } commands[] = {{CMD_SWITCH_SENSOR, on, 2}, {CMD_CAPTURE_IMAGE, nullptr, 0}, {CMD_GENERATE, buffer, 2}};
+    const auto framing = std::make_unique<LinkState>();
     for (const auto& command : commands) {
-        MakeCommandPacket(command.code, kHostId, kModuleId, command.payload, command.length);
-        module.HandlePacket(g_packetBuffer, FIXED_PACKET_SIZE);
+        MakeCommandPacket(*framing, command.code, kHostId, kModuleId, command.payload, command.length);
+        module.HandlePacket(framing->m_packetBuffer, FIXED_PACKET_SIZE);
     }
 }
 
@@ -241,13 +242,13 @@ private:
 
 // The answers one session of calls gets from a prepared simulated module over a serial line.
 std::vector<Bytes> RecordSerial(const Session& session) {
-    g_edition = session.legacy ? Edition::Loopwell : Edition::Whorlix;
     SimModule module;
     Prepare(module);
     SerialRecorder recorder(module);
     std::vector<Bytes> answers;
     if (recorder.Start()) {
         CCommunication link;
+        link.SetLegacy(session.legacy);
         if (link.OpenConnection(COMM_MODE_SERIAL, recorder.Path(), 4, kHostId, kModuleId) == OPEN_OK) {
             for (const LinkCall& call : session.calls) {
                 RunLinkCall(link, call);
@@ -256,7 +257,6 @@ std::vector<Bytes> RecordSerial(const Session& session) {
         link.CloseConnection();
         answers = recorder.Stop();
     }
-    ResetFuzzedGlobals();
     return answers;
 }
 
@@ -415,19 +415,19 @@ private:
 
 Bytes RecordUsb(const Session& session, const std::vector<Drive>& drives, bool listFirst,
                 uint32_t fillerPolls = 0) {
-    g_edition = session.legacy ? Edition::Loopwell : Edition::Whorlix;
     SimModule module;
     SimModule other;
     Prepare(module);
     Bytes script;
     RecordingDriveSource source(drives, module, other, script);
     source.SetFillerPolls(fillerPolls);
-    ScsiDriveSource* previous = SetScsiDriveSource(&source);
     if (listFirst) {
-        UsbListModuleDrives(kModuleId);
+        UsbListModuleDrives(source, kModuleId);
     }
     {
         CCommunication link;
+        link.SetLegacy(session.legacy);
+        link.m_pDriveSource = &source;
         if (link.OpenConnection(COMM_MODE_USB, "", 0, kHostId, kModuleId) == OPEN_OK) {
             for (const LinkCall& call : session.calls) {
                 RunLinkCall(link, call);
@@ -435,8 +435,6 @@ Bytes RecordUsb(const Session& session, const std::vector<Drive>& drives, bool l
         }
         link.CloseConnection();
     }
-    SetScsiDriveSource(previous);
-    ResetFuzzedGlobals();
 
     const uint8_t flags =
         static_cast<uint8_t>((session.legacy ? 1 : 0) | (drives.size() - 1) << 3 | (listFirst ? 0x20 : 0));

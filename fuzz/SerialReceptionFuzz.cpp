@@ -15,7 +15,6 @@
 #include "LinkCalls.h"
 #include "PacketRepair.h"
 #include "ScriptedSerialModule.h"
-#include "platform/Edition.h"
 #include "protocol/Communication.h"
 
 namespace {
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietForFuzzing();
     FuzzInput input(data, size);
     const uint8_t flags = input.Byte();
-    g_edition = (flags & 1) != 0 ? Edition::Loopwell : Edition::Whorlix;
+    const bool legacy = (flags & 1) != 0;
     std::vector<LinkCall> calls(1 + ((flags >> 1) & 3));
     for (LinkCall& call : calls) {
         call = ReadLinkCall(input);
@@ -52,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         CCommunication link;
+        link.SetLegacy(legacy);
         if (link.OpenConnection(COMM_MODE_SERIAL, module.DevicePath(), kBaudIndex, kHostId, kModuleId) ==
             OPEN_OK) {
             for (const LinkCall& call : calls) {
@@ -61,6 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         link.CloseConnection();
     }
     module.Stop();
-    ResetFuzzedGlobals();
     return 0;
 }

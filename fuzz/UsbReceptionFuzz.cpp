@@ -16,7 +16,6 @@
 #include "FuzzProcess.h"
 #include "LinkCalls.h"
 #include "ScriptedScsiDrive.h"
-#include "platform/Edition.h"
 #include "platform/ScsiBackend.h"
 #include "protocol/Communication.h"
 #include "protocol/UsbDiscovery.h"
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietForFuzzing();
     FuzzInput input(data, size);
     const uint8_t flags = input.Byte();
-    g_edition = (flags & 1) != 0 ? Edition::Loopwell : Edition::Whorlix;
+    const bool legacy = (flags & 1) != 0;
     std::vector<LinkCall> calls(1 + ((flags >> 1) & 3));
     std::vector<bool> opens(1 + ((flags >> 3) & 3));
     const bool listFirst = (flags & 0x20) != 0;
@@ -44,12 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     ScriptedDriveSource drives(std::move(opens), std::make_shared<ScsiScript>(input));
-    ScsiDriveSource* previous = SetScsiDriveSource(&drives);
     if (listFirst) {
-        UsbListModuleDrives(kModuleId);
+        UsbListModuleDrives(drives, kModuleId);
     }
     {
         CCommunication link;
+        link.SetLegacy(legacy);
+        link.m_pDriveSource = &drives;
         if (link.OpenConnection(COMM_MODE_USB, "", 0, kHostId, kModuleId) == OPEN_OK) {
             for (const LinkCall& call : calls) {
                 RunLinkCall(link, call);
@@ -57,7 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         link.CloseConnection();
     }
-    SetScsiDriveSource(previous);
-    ResetFuzzedGlobals();
     return 0;
 }

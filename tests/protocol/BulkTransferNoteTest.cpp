@@ -9,62 +9,49 @@
 #include "protocol/BulkTransferNote.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
-#include "protocol/Packet.h"
+#include "protocol/LinkObservers.h"
+#include "protocol/LinkState.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimScsiBackend.h"
+#include "support/NotifyRecorder.h"
+#include "support/ObserverScope.h"
 #include "support/SimLink.h"
 #include "support/TestSupport.h"
 #include "transport/UsbTransport.h"
 
 namespace {
 
-// Every notification in order; for the transfer notes, a copy of the note.
-class NoteRecorder : public IWindowTarget {
+// Every event of a link in order, read once the link's observers were flushed.
+class NoteRecorder : public NotifyRecorder {
 public:
-    struct Event {
-        uint32_t message;
-        BulkTransferNote note;
-    };
-    intptr_t WindowProc(uint32_t message, uintptr_t, intptr_t lParam) override {
-        Event event{message, {}};
-        if ((message == WM_BULK_TRANSFER_BEGIN || message == WM_BULK_TRANSFER_END) && lParam != 0) {
-            event.note = *reinterpret_cast<const BulkTransferNote*>(lParam);
-        }
-        events.push_back(event);
-        return 0;
-    }
     // The notes of one kind, in order.
-    std::vector<BulkTransferNote> Notes(uint32_t message) const {
-        std::vector<BulkTransferNote> notes;
-        for (const Event& event : events) {
-            if (event.message == message) {
-                notes.push_back(event.note);
+    std::vector<BulkTransferNote> Notes(LinkEventKind kind) const {
+        std::vector<BulkTransferNote> found;
+        for (const LinkEvent& event : events) {
+            if (event.kind == kind) {
+                found.push_back(event.transfer);
             }
         }
-        return notes;
+        return found;
     }
-    // Packet notifications between the first beginning and the first end.
+    // Packet events between the first beginning and the first end.
     int PacketsInside() const {
         int packets = 0;
         bool inside = false;
-        for (const Event& event : events) {
-            inside =
-                (inside || event.message == WM_BULK_TRANSFER_BEGIN) && event.message != WM_BULK_TRANSFER_END;
-            packets += inside && (event.message == WM_PACKET_SENT || event.message == WM_PACKET_RECEIVED);
+        for (const LinkEvent& event : events) {
+            inside = (inside || event.kind == LinkEventKind::TransferBegin) &&
+                     event.kind != LinkEventKind::TransferEnd;
+            packets += inside && event.kind == LinkEventKind::Packet;
         }
         return packets;
     }
-    std::vector<Event> events;
 };
 
-// Listens to the packet layer for the life of the object.
-class Listening {
+// Listens to a link for the life of the object; Flush before reading what was recorded.
+class Listening : public ObserverScope {
 public:
-    explicit Listening(IWindowTarget& target) : m_previous(g_hwndNotify) { g_hwndNotify = &target; }
-    ~Listening() { g_hwndNotify = m_previous; }
-
-private:
-    HWND m_previous;
+    Listening(CCommunication& link, LinkObserver& observer)
+        : ObserverScope(link.State().m_observers, observer) {}
 };
 
 struct Expected {
@@ -76,8 +63,8 @@ struct Expected {
 };
 
 void ExpectOneTransfer(const NoteRecorder& recorder, const Expected& expected, bool usb) {
-    const std::vector<BulkTransferNote> begins = recorder.Notes(WM_BULK_TRANSFER_BEGIN);
-    const std::vector<BulkTransferNote> ends = recorder.Notes(WM_BULK_TRANSFER_END);
+    const std::vector<BulkTransferNote> begins = recorder.Notes(LinkEventKind::TransferBegin);
+    const std::vector<BulkTransferNote> ends = recorder.Notes(LinkEventKind::TransferEnd);
     ASSERT_EQ(begins.size(), 1u);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(begins[0].command, expected.command);
@@ -85,6 +72,7 @@ void ExpectOneTransfer(const NoteRecorder& recorder, const Expected& expected, b
     EXPECT_EQ(begins[0].usb, usb);
     EXPECT_EQ(begins[0].totalBytes, expected.bytes);
     EXPECT_EQ(begins[0].movedBytes, 0u) << "nothing has moved at the beginning";
+    EXPECT_EQ(ends[0].startMs, begins[0].startMs) << "the end tells when the transfer began";
     EXPECT_EQ(ends[0].command, expected.command);
     EXPECT_EQ(ends[0].totalBytes, expected.bytes);
     EXPECT_EQ(ends[0].movedBytes, expected.bytes);
@@ -132,14 +120,17 @@ TEST(BulkTransferNotes, SerialTransfersAreAnnouncedAroundTheirChunks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NoteRecorder recorder;
-        Listening listening(recorder);
+        Listening listening(sim.link, recorder);
         ASSERT_EQ(c.run(), 0);
-        ExpectOneTransfer(recorder, c.expected, false);
+        ASSERT_TRUE(listening.Flush());
         // The command and its response come before the transfer begins.
-        ASSERT_GE(recorder.events.size(), 2u);
-        EXPECT_EQ(recorder.events[0].message, WM_PACKET_SENT);
-        EXPECT_EQ(recorder.events[1].message, WM_PACKET_RECEIVED);
-        EXPECT_EQ(recorder.events.back().message, WM_BULK_TRANSFER_END);
+        ASSERT_GE(recorder.events.size(), 3u);
+        EXPECT_EQ(NotifyRecorder::MessageOf(recorder.events[0]), NotifyRecorder::Sent);
+        EXPECT_EQ(NotifyRecorder::MessageOf(recorder.events[1]), NotifyRecorder::Received);
+        EXPECT_EQ(NotifyRecorder::MessageOf(recorder.events[2]), NotifyRecorder::TransferBegin);
+        EXPECT_EQ(NotifyRecorder::MessageOf(recorder.events.back()), NotifyRecorder::TransferEnd);
+        recorder.events.erase(recorder.events.begin(), recorder.events.begin() + 2);
+        ExpectOneTransfer(recorder, c.expected, false);
     }
 }
 
@@ -147,19 +138,15 @@ class UsbTransferNotes : public testing::Test {
 protected:
     void SetUp() override {
         m_drives.AddModuleDrive("sdc", m_module);
-        m_previous = SetScsiDriveSource(&m_drives);
+        m_link.m_pDriveSource = &m_drives;
         ASSERT_EQ(m_link.OpenConnection(COMM_MODE_USB, "", 0, 0, m_module.DeviceId()), OPEN_OK);
     }
-    void TearDown() override {
-        m_link.CloseConnection();
-        SetScsiDriveSource(m_previous);
-    }
+    void TearDown() override { m_link.CloseConnection(); }
     SimScsiBackend& Drive() { return *dynamic_cast<SimScsiBackend*>(m_link.m_hUsbDevice.get()); }
 
     VirtualTime m_time;
     SimModule m_module;
     SimDriveSource m_drives;
-    ScsiDriveSource* m_previous = nullptr;
     CCommunication m_link;
 };
 
@@ -189,8 +176,12 @@ TEST_F(UsbTransferNotes, RawTransfersCountAsOneRowEachWithTheirPieces) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NoteRecorder recorder;
-        Listening listening(recorder);
+        Listening listening(m_link, recorder);
         ASSERT_EQ(c.run(), 0);
+        ASSERT_TRUE(listening.Flush());
+        ASSERT_GE(recorder.events.size(), 3u);
+        EXPECT_EQ(NotifyRecorder::MessageOf(recorder.events[2]), NotifyRecorder::TransferBegin);
+        recorder.events.erase(recorder.events.begin(), recorder.events.begin() + 2);
         ExpectOneTransfer(recorder, c.expected, true);
     }
 }
@@ -199,9 +190,10 @@ TEST_F(UsbTransferNotes, AFailedTransferEndsWithItsResultAndNothingCountedAsMove
     std::vector<uint8_t> image(64372, 0x11);
     Drive().SetShortTransfer(USB_WRITE_IMAGE, 40000);
     NoteRecorder recorder;
-    Listening listening(recorder);
+    Listening listening(m_link, recorder);
     EXPECT_EQ(m_link.DownImage(image.data(), 242, 266), COMM_FAILED);
-    const std::vector<BulkTransferNote> ends = recorder.Notes(WM_BULK_TRANSFER_END);
+    ASSERT_TRUE(listening.Flush());
+    const std::vector<BulkTransferNote> ends = recorder.Notes(LinkEventKind::TransferEnd);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].result, COMM_FAILED);
     EXPECT_EQ(ends[0].totalBytes, 64372u);
@@ -216,24 +208,28 @@ TEST(BulkTransferNotes, AStoppedSerialTransferEndsWithTheChunksMovedSoFar) {
     const std::vector<uint8_t> firmware = Firmware(2000);
     volatile std::sig_atomic_t stop = 0;
     sim.link.m_pStop = &stop;
-    // Stop once the second chunk has been acknowledged.
-    class StopAfter : public NoteRecorder {
+    // Stop once the second chunk has been acknowledged: the progress reports come on the link's own
+    // thread, after each acknowledged chunk.
+    class StopAfter : public IWindowTarget {
     public:
         explicit StopAfter(volatile std::sig_atomic_t& flag) : m_flag(flag) {}
-        intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-            if (message == WM_PACKET_RECEIVED && ++m_answers == 3) {  // the command's answer, then two chunks
+        intptr_t WindowProc(uint32_t message, uintptr_t, intptr_t) override {
+            if (message == WM_TRANSFER_PROGRESS && ++m_chunks == 2) {
                 m_flag = 1;
             }
-            return NoteRecorder::WindowProc(message, wParam, lParam);
+            return 0;
         }
 
     private:
         volatile std::sig_atomic_t& m_flag;
-        int m_answers = 0;
-    } recorder(stop);
-    Listening listening(recorder);
+        int m_chunks = 0;
+    } stopper(stop);
+    sim.link.SetProgressWindow(&stopper);
+    NoteRecorder recorder;
+    Listening listening(sim.link, recorder);
     EXPECT_EQ(sim.link.UpgradeFirmware(firmware.data(), static_cast<uint32_t>(firmware.size())), COMM_FAILED);
-    const std::vector<BulkTransferNote> ends = recorder.Notes(WM_BULK_TRANSFER_END);
+    ASSERT_TRUE(listening.Flush());
+    const std::vector<BulkTransferNote> ends = recorder.Notes(LinkEventKind::TransferEnd);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].result, COMM_FAILED);
     EXPECT_EQ(ends[0].chunks, 2u);

@@ -19,10 +19,7 @@ protected:
         ASSERT_EQ(m_link.OpenConnection(COMM_MODE_SERIAL, m_pty.SlavePath(), 4, 0, 1), OPEN_OK);
         m_link.SetProgressWindow(&m_progress);
     }
-    void TearDown() override {
-        m_link.CloseConnection();
-        g_nFpCount = 1700;
-    }
+    void TearDown() override { m_link.CloseConnection(); }
 
     // The module side: waits for the command, then sends the answer.
     void AnswerNextCommand(std::vector<uint8_t> answer) {
@@ -59,7 +56,7 @@ TEST_F(CommunicationAnswers, EnrolledListSkipsIdZeroStopsAtTheCapacityAndTrustsN
         std::vector<int> ids;
     } cases[] = {{3000, {1, 2, 5, 8}}, {5, {1, 2, 5}}, {4, {1, 2}}};
     for (const auto& c : cases) {
-        g_nFpCount = c.capacity;
+        m_link.m_nFpCount = c.capacity;
         AnswerNextCommand(answer);
         int ids[5000];
         int count = -1;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Edition.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "sim/SimModule.h"
@@ -17,10 +16,6 @@ namespace {
 class CommunicationSerial : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_sim.connected); }
-    void TearDown() override {
-        g_edition = Edition::Whorlix;
-        g_nFpCount = 1700;
-    }
 
     // Pauses between data phases and image chunks, and the module's sensor adjustment, take no real time;
     // the line's own time-outs stay real.
@@ -148,10 +143,10 @@ TEST_F(CommunicationSerial, DatabaseCommands) {
     EXPECT_EQ(first, 40);
 
     int ids[5000];
-    g_nFpCount = 500;
+    m_link.m_nFpCount = 500;
     EXPECT_EQ(m_link.GetEnrolledIdList(&count, ids, 5000), 0);
     EXPECT_EQ(std::vector<int>(ids, ids + count), (std::vector<int>{1, 2, 5, 40}));
-    g_nFpCount = 3000;
+    m_link.m_nFpCount = 3000;
     EXPECT_EQ(m_link.GetEnrolledIdList(&count, ids, 2), 0);
     EXPECT_EQ(std::vector<int>(ids, ids + count), (std::vector<int>{1, 2}))
         << "never past the caller's array";
@@ -231,7 +226,7 @@ TEST_F(CommunicationSerial, FirmwareInChunksWithProgress) {
 }
 
 TEST_F(CommunicationSerial, IdNotesOfTheEarlierEdition) {
-    g_edition = Edition::Loopwell;
+    m_link.SetLegacy(true);
     uint8_t note[64];
     for (int i = 0; i < 64; ++i) {
         note[i] = static_cast<uint8_t>('a' + i % 26);
@@ -256,36 +251,44 @@ TEST_F(CommunicationSerial, LineFaultsDuringAnImageUpload) {
     const struct {
         const char* name;
         void (*apply)(SimFaults&);
+        LinkFailureKind failure;
     } faults[] = {
-        {"dropped byte", [](SimFaults& f) { f.DropByte(40); }},
-        {"corrupted checksum", [](SimFaults& f) { f.CorruptByte(40); }},
-        {"stalled module", [](SimFaults& f) { f.StallAfter(40); }},
+        // The next packet's first byte completes the short one, which then fails its check.
+        {"dropped byte", [](SimFaults& f) { f.DropByte(40); }, LinkFailureKind::BadAnswer},
+        {"corrupted checksum", [](SimFaults& f) { f.CorruptByte(40); }, LinkFailureKind::BadAnswer},
+        {"stalled module", [](SimFaults& f) { f.StallAfter(40); }, LinkFailureKind::NoAnswer},
     };
     for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
         fault.apply(m_sim.endpoint.Faults());
         int width = 0, height = 0;
         EXPECT_EQ(m_link.UpImage(0, image.data(), static_cast<int>(image.size()), &width, &height),
-                  COMM_FAILED)
-            << fault.name;
+                  COMM_FAILED);
+        EXPECT_EQ(m_link.LastFailure().kind, fault.failure) << LinkFailureKindName(m_link.LastFailure().kind);
         m_sim.endpoint.Faults().ClearFaults();
-        EXPECT_EQ(m_link.TestConnection(), 0) << fault.name;
+        EXPECT_EQ(m_link.TestConnection(), 0);
+        EXPECT_FALSE(m_link.LastFailure()) << "a success leaves no failure behind";
     }
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the link shows nothing itself";
 }
 
 TEST(CommunicationConnection, PortsThatCannotBeOpened) {
     MessageBoxCapture boxes;
     CCommunication link;
     EXPECT_EQ(link.OpenConnection(COMM_MODE_SERIAL, "/dev/nonexistent-port", 4, 0, 1), OPEN_SERIAL_FAILED);
-    EXPECT_EQ(link.OpenConnection(COMM_MODE_SERIAL, "COM16", 4, 0, 1), OPEN_SERIAL_FAILED);
-    ASSERT_EQ(boxes.Boxes().size(), 2u);
-    // The message, and below it the system's reason.
+    // The message the window shows, and below it the system's reason.
+    EXPECT_EQ(link.LastFailure().kind, LinkFailureKind::PortNotOpened);
     EXPECT_EQ(
-        boxes.Boxes()[0].text,
+        link.LastFailure().text,
         "Failed to open /dev/nonexistent-port port!\n/dev/nonexistent-port: No such file or directory. There "
         "is no such device: 'whorlix-cli ports' lists the ports present.");
-    EXPECT_EQ(boxes.Boxes()[1].text.rfind("Failed to open COM16 port!\n/dev/ttyS15: ", 0), 0u)
-        << boxes.Boxes()[1].text;
-    EXPECT_FALSE(g_serialPort.IsOpen());
+    EXPECT_EQ(link.LastFailure().boxFlags, MB_OK);
+    EXPECT_EQ(link.OpenConnection(COMM_MODE_SERIAL, "COM16", 4, 0, 1), OPEN_SERIAL_FAILED);
+    EXPECT_EQ(link.LastFailure().kind, LinkFailureKind::PortNotOpened);
+    EXPECT_EQ(link.LastFailure().text.rfind("Failed to open COM16 port!\n/dev/ttyS15: ", 0), 0u)
+        << link.LastFailure().text;
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the link shows nothing itself";
+    EXPECT_FALSE(link.SerialPort().IsOpen());
     EXPECT_EQ(link.TestConnection(), COMM_FAILED) << "nothing open: the first exchange fails";
 }
 

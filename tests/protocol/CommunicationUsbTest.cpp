@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Edition.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "sim/SimDriveSource.h"
@@ -20,22 +19,17 @@ class CommunicationUsb : public testing::Test {
 protected:
     void SetUp() override {
         m_drives.AddModuleDrive("sdc", m_module);
-        m_previous = SetScsiDriveSource(&m_drives);
+        m_link.m_pDriveSource = &m_drives;
         ASSERT_EQ(m_link.OpenConnection(COMM_MODE_USB, "", 0, 0, m_module.DeviceId()), OPEN_OK);
         m_link.SetProgressWindow(&m_progress);
     }
-    void TearDown() override {
-        m_link.CloseConnection();
-        SetScsiDriveSource(m_previous);
-        g_edition = Edition::Whorlix;
-    }
+    void TearDown() override { m_link.CloseConnection(); }
     SimScsiBackend& Drive() { return *dynamic_cast<SimScsiBackend*>(m_link.m_hUsbDevice.get()); }
 
     // The pause after each poll is slept on the virtual clock.
     VirtualTime m_time;
     SimModule m_module;
     SimDriveSource m_drives;
-    ScsiDriveSource* m_previous = nullptr;
     CCommunication m_link;
     ProgressRecorder m_progress;
 };
@@ -155,7 +149,7 @@ TEST_F(CommunicationUsb, NothingOpenFailsTheFirstExchange) {
 }
 
 TEST_F(CommunicationUsb, EarlierEditionIdNotes) {
-    g_edition = Edition::Loopwell;
+    m_link.SetLegacy(true);
     uint8_t note[64] = {};
     std::memcpy(note, "over usb", 8);
     EXPECT_EQ(m_link.SetIdNote(4, note), 0);

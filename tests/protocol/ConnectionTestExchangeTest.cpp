@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
@@ -16,13 +17,13 @@ class ConnectionTestExchange : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(m_endpoint.Start(), 0);
-        ASSERT_EQ(g_serialPort.Open(m_endpoint.DevicePath().c_str(), 2048, 2048, true), 0);
+        ASSERT_EQ(m_link.m_serialPort.Open(m_endpoint.DevicePath().c_str(), 2048, 2048, true), 0);
     }
-    void TearDown() override { g_serialPort.Close(); }
+    void TearDown() override { m_link.m_serialPort.Close(); }
 
     bool RunTest(uint8_t dstId = 1) {
-        MakeCommandPacket(CMD_TEST_CONNECTION, 0, dstId);
-        return SendCommandPacket(CMD_TEST_CONNECTION, 0, dstId) && PacketResult() == 0;
+        MakeCommandPacket(m_link, CMD_TEST_CONNECTION, 0, dstId);
+        return SendCommandPacket(m_link, CMD_TEST_CONNECTION, 0, dstId) && m_link.PacketResult() == 0;
     }
 
     // Runs a connection test that must fail, and gives the time it took in milliseconds.
@@ -36,35 +37,38 @@ protected:
 
     SimModule m_module;
     SimSerialEndpoint m_endpoint{m_module};
+    LinkState m_link;
 };
 
 TEST_F(ConnectionTestExchange, SucceedsAtTheModulesRateAndAgainAfterAFailure) {
-    ASSERT_EQ(g_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
+    ASSERT_EQ(m_link.m_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
     EXPECT_TRUE(RunTest());
-    EXPECT_EQ(g_packetBuffer[2], 1);  // answered by device 1
-    EXPECT_EQ(g_packetBuffer[3], 0);  // to this host
+    EXPECT_EQ(m_link.m_packetBuffer[2], 1);  // answered by device 1
+    EXPECT_EQ(m_link.m_packetBuffer[3], 0);  // to this host
     m_endpoint.Faults().CorruptByte(1);
     EXPECT_FALSE(RunTest());
+    EXPECT_EQ(m_link.m_failure.kind, LinkFailureKind::BadAnswer);
     EXPECT_TRUE(RunTest());
 }
 
 TEST_F(ConnectionTestExchange, SilentModuleFailsWithinTheTimeout) {
-    ASSERT_EQ(g_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
+    ASSERT_EQ(m_link.m_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
     m_endpoint.Faults().SetSilent(true);
     const long ms = FailingTestMs();
     EXPECT_GE(ms, 1950);
     EXPECT_LT(ms, 3000);
+    EXPECT_EQ(m_link.m_failure.kind, LinkFailureKind::NoAnswer);
 }
 
 TEST_F(ConnectionTestExchange, ModuleAtAnotherRateFailsWithinTheTimeout) {
-    ASSERT_EQ(g_serialPort.Setup(9600, 8, SerialParityNone, SerialStopOne), 0);
+    ASSERT_EQ(m_link.m_serialPort.Setup(9600, 8, SerialParityNone, SerialStopOne), 0);
     EXPECT_LT(FailingTestMs(), 3000);
-    ASSERT_EQ(g_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
+    ASSERT_EQ(m_link.m_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
     EXPECT_TRUE(RunTest());
 }
 
 TEST_F(ConnectionTestExchange, ModuleAnswersOnlyItsOwnIdAndTheBroadcastId) {
-    ASSERT_EQ(g_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
+    ASSERT_EQ(m_link.m_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne), 0);
     EXPECT_TRUE(RunTest(0));
     EXPECT_LT(FailingTestMs(2), 3000);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/UsbDiscovery.h"
 #include "sim/SimDriveSource.h"
@@ -137,16 +138,6 @@ TEST(OpenFailureText, NoModuleOnUsbTellsWhatEachDriveDid) {
     EXPECT_EQ(manyWhy.hint, "Check that the module is plugged in and answers to device ID 7.");
 }
 
-// Installs a drive source for the life of the object.
-class InstalledSource {
-public:
-    explicit InstalledSource(ScsiDriveSource& source) : m_previous(SetScsiDriveSource(&source)) {}
-    ~InstalledSource() { SetScsiDriveSource(m_previous); }
-
-private:
-    ScsiDriveSource* m_previous;
-};
-
 TEST(UsbDiscoveryReport, EveryDrivePassedOverIsReportedAndTraced) {
     VirtualTime time;  // the pauses between polls
     SimDriveSource drives({{"sda", SimDriveKind::FixedDisk},
@@ -154,11 +145,11 @@ TEST(UsbDiscoveryReport, EveryDrivePassedOverIsReportedAndTraced) {
                            {"sdc", SimDriveKind::RejectsVendor},
                            {"sdd", SimDriveKind::Unplugged},
                            {"sde", SimDriveKind::AnswersNonzero}});
-    InstalledSource installed(drives);
     TraceCapture trace;
+    LinkState link;
     UsbDiscoveryReport report;
     UsbHandle handle;
-    EXPECT_FALSE(UsbFindDevice(handle, MODULE_ID, &report));
+    EXPECT_FALSE(UsbFindDevice(link, drives, handle, MODULE_ID, &report));
     EXPECT_EQ(report.triedDrives, 4);
     std::vector<std::string> texts;
     for (const PassedOverDrive& drive : report.passedOver) {
@@ -185,10 +176,10 @@ TEST(UsbDiscoveryReport, TheModuleFoundEndsTheReport) {
     VirtualTime time;
     SimModule module;
     SimDriveSource drives({{"sdb", SimDriveKind::RejectsVendor}, {"sdc", SimDriveKind::Module, &module}});
-    InstalledSource installed(drives);
+    LinkState link;
     UsbDiscoveryReport report;
     UsbHandle handle;
-    ASSERT_TRUE(UsbFindDevice(handle, module.DeviceId(), &report));
+    ASSERT_TRUE(UsbFindDevice(link, drives, handle, module.DeviceId(), &report));
     ASSERT_EQ(report.passedOver.size(), 1u);
     EXPECT_EQ(report.passedOver[0].name, "sdb");
     EXPECT_EQ(report.triedDrives, 2);
@@ -197,12 +188,13 @@ TEST(UsbDiscoveryReport, TheModuleFoundEndsTheReport) {
 TEST(OpenConnectionBox, UsbFailureAddsWhatDiscoveryFound) {
     VirtualTime time;
     SimDriveSource drives({{"sdb", SimDriveKind::CannotOpen}});
-    InstalledSource installed(drives);
     MessageBoxCapture boxes;
     CCommunication link;
+    link.m_pDriveSource = &drives;
     EXPECT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, MODULE_ID), OPEN_USB_NOT_FOUND);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    const std::string& text = boxes.Boxes()[0].text;
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the link shows nothing itself";
+    EXPECT_EQ(link.LastFailure().kind, LinkFailureKind::ModuleNotFound);
+    const std::string& text = link.LastFailure().text;
     EXPECT_EQ(text.substr(0, text.find('\n')), "Failed to open USB port!");
     EXPECT_EQ(text.substr(text.find('\n') + 1),
               OpenFailureLine(UsbOpenFailureReason(link.LastUsbDiscovery(), MODULE_ID)));
@@ -213,7 +205,8 @@ TEST(OpenConnectionBox, UsbFailureAddsWhatDiscoveryFound) {
 }
 
 // Opens the port in a child process that runs as a user the port is closed to, and hands back the text of
-// the message box. The tests run as root, whom file modes do not stop: the child drops to nobody first.
+// the message box the failure carries. The tests run as root, whom file modes do not stop: the child drops
+// to nobody first.
 std::string BoxTextOpeningAsAnotherUser(const std::string& port, int& status) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -225,13 +218,10 @@ std::string BoxTextOpeningAsAnotherUser(const std::string& port, int& status) {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(3);
         }
-        std::string text;
-        SetMessageBoxHandler([&text](const std::string& shown, const std::string&, unsigned) {
-            text = shown;
-            return IDOK;
-        });
         CCommunication link;
         const int opened = link.OpenConnection(COMM_MODE_SERIAL, port, 4, 0, 0);
+        const std::string text =
+            link.LastFailure().kind == LinkFailureKind::PortNotOpened ? link.LastFailure().text : "";
         const bool written = write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         _exit(opened == OPEN_SERIAL_FAILED && written ? 0 : 4);
     }

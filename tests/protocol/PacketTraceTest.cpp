@@ -1,17 +1,19 @@
 // The packet decoder and the trace line: every kind of packet, and packets cut short or damaged.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "protocol/CommandNames.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/PacketTrace.h"
 
 namespace {
 
-std::vector<uint8_t> Framed() {
-    return std::vector<uint8_t>(g_packetBuffer, g_packetBuffer + g_packetLength);
+std::vector<uint8_t> Framed(const LinkState& link) {
+    return std::vector<uint8_t>(link.m_packetBuffer, link.m_packetBuffer + link.m_packetLength);
 }
 
 std::vector<uint8_t> WithChecksum(std::vector<uint8_t> bytes) {
@@ -22,11 +24,13 @@ std::vector<uint8_t> WithChecksum(std::vector<uint8_t> bytes) {
 }
 
 TEST(PacketTrace, DecodesEachKindByItsPrefix) {
-    ASSERT_TRUE(MakeCommandPacket(CMD_GET_USER_COUNT, 0, 1, std::vector<uint8_t>{1, 0, 0xF4, 1}.data(), 4));
-    const std::vector<uint8_t> command = Framed();
+    const auto link = std::make_unique<LinkState>();
+    ASSERT_TRUE(
+        MakeCommandPacket(*link, CMD_GET_USER_COUNT, 0, 1, std::vector<uint8_t>{1, 0, 0xF4, 1}.data(), 4));
+    const std::vector<uint8_t> command = Framed(*link);
     const uint8_t data[500] = {2};
-    ASSERT_TRUE(MakeDataPacket(CMD_DOWN_TEMPLATE, 0, 1, data, sizeof(data)));
-    const std::vector<uint8_t> commandData = Framed();
+    ASSERT_TRUE(MakeDataPacket(*link, CMD_DOWN_TEMPLATE, 0, 1, data, sizeof(data)));
+    const std::vector<uint8_t> commandData = Framed(*link);
     // A response: prefix 0x55AA, from 1 to 0, result 0x0115 (low byte 0x15: "Empty Template no Exist").
     std::vector<uint8_t> response = {0xAA, 0x55, 1, 0, 0x45, 0, 2, 0, 0x15, 0x01};
     response.resize(24, 0);
@@ -62,16 +66,17 @@ TEST(PacketTrace, DecodesEachKindByItsPrefix) {
 }
 
 TEST(PacketTrace, FormatsOneLineWithTheFirst64BytesInHex) {
-    ASSERT_TRUE(MakeCommandPacket(CMD_TEST_CONNECTION, 0, 3));
-    const std::vector<uint8_t> command = Framed();
+    const auto link = std::make_unique<LinkState>();
+    ASSERT_TRUE(MakeCommandPacket(*link, CMD_TEST_CONNECTION, 0, 3));
+    const std::vector<uint8_t> command = Framed(*link);
     EXPECT_EQ(
         FormatPacketTrace(DecodePacket(command.data(), 26), PacketDirection::Sent, "12:00:01.250"),
         "12:00:01.250 TX command       TestConnection (0x01) 0->3 len 0  55 AA 00 03 01 00 00 00 00 00 00 00 "
         "00 00 00 00 00 00 00 00 00 00 00 00 03 01");
 
     const uint8_t data[100] = {};
-    ASSERT_TRUE(MakeDataPacket(CMD_UP_IMAGE, 0, 1, data, sizeof(data)));
-    const std::vector<uint8_t> big = Framed();
+    ASSERT_TRUE(MakeDataPacket(*link, CMD_UP_IMAGE, 0, 1, data, sizeof(data)));
+    const std::vector<uint8_t> big = Framed(*link);
     const std::string line = FormatPacketTrace(DecodePacket(big.data(), 110), PacketDirection::Received, "t");
     EXPECT_NE(line.find("t RX command data  UpImage (0x22) 0->1 len 100  5A A5 00 01 22 00 64 00"),
               std::string::npos)

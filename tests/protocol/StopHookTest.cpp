@@ -8,6 +8,7 @@
 #include "platform/Window.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbPacketExchange.h"
 #include "sim/SimDriveSource.h"
@@ -104,8 +105,9 @@ TEST(StopHook, UsbFirmwareStopsBeforeItsNextRequest) {
     const uint32_t size = 3 * USB_FIRMWARE_CHUNK + 100;
     uint8_t length[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                          static_cast<uint8_t>(size >> 16), 0};
-    ASSERT_TRUE(MakeCommandPacket(CMD_UPGRADE_FIRMWARE, 0, module.DeviceId(), length, 4));
-    ASSERT_TRUE(UsbSendCommandPacket(&drive, CMD_UPGRADE_FIRMWARE));
+    LinkState link;
+    ASSERT_TRUE(MakeCommandPacket(link, CMD_UPGRADE_FIRMWARE, 0, module.DeviceId(), length, 4));
+    ASSERT_TRUE(UsbSendCommandPacket(link, &drive, CMD_UPGRADE_FIRMWARE));
     const std::vector<uint8_t> firmware(size, 0x5A);
     EXPECT_FALSE(UsbWriteFirmware(&drive, firmware.data(), size, &stop));
     EXPECT_EQ(drive.firmwareRequests, 1);
@@ -116,8 +118,8 @@ TEST(StopHook, TheUsbLinkPassesItsRequestOn) {
     SimModule module;
     SimDriveSource drives;
     drives.AddModuleDrive("sdz", module);
-    ScsiDriveSource* previous = SetScsiDriveSource(&drives);
     CCommunication link;
+    link.m_pDriveSource = &drives;
     ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
     volatile std::sig_atomic_t stop = 0;
     link.m_pStop = &stop;
@@ -129,7 +131,6 @@ TEST(StopHook, TheUsbLinkPassesItsRequestOn) {
     EXPECT_TRUE(module.ReceivedFirmware().empty());
     link.m_pStop = nullptr;
     link.CloseConnection();
-    SetScsiDriveSource(previous);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/Edition.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbPacketExchange.h"
 #include "sim/SimModule.h"
@@ -32,15 +33,15 @@ std::string Describe(const SimScsiRequest& request) {
     return text;
 }
 
-bool Command(SimScsiBackend& drive, uint16_t command, std::vector<uint8_t> payload = {}) {
-    MakeCommandPacket(command, HOST, MODULE, payload.data(), static_cast<uint16_t>(payload.size()));
-    return UsbSendCommandPacket(&drive, command) && PacketResult() == 0;
+bool Command(LinkState& link, SimScsiBackend& drive, uint16_t command, std::vector<uint8_t> payload = {}) {
+    MakeCommandPacket(link, command, HOST, MODULE, payload.data(), static_cast<uint16_t>(payload.size()));
+    return UsbSendCommandPacket(link, &drive, command) && link.PacketResult() == 0;
 }
 
 // Lets the module hold a 256 x 288 image, downloaded through the drive.
-bool DownloadImage(SimScsiBackend& drive, std::vector<uint8_t>& pixels) {
+bool DownloadImage(LinkState& link, SimScsiBackend& drive, std::vector<uint8_t>& pixels) {
     pixels.assign(IMAGE_SIZE, 0x80);
-    return Command(drive, CMD_DOWN_IMAGE, {0x00, 0x01, 0x20, 0x01}) &&
+    return Command(link, drive, CMD_DOWN_IMAGE, {0x00, 0x01, 0x20, 0x01}) &&
            UsbWriteImage(&drive, pixels.data(), IMAGE_SIZE);
 }
 
@@ -48,12 +49,12 @@ struct CommandBytesCase {
     const char* what;
     Edition edition;
     // Brings the module to where the operation can run; its requests are not examined.
-    std::function<bool(SimScsiBackend&)> prepare;
-    std::function<bool(SimScsiBackend&)> operation;
+    std::function<bool(LinkState&, SimScsiBackend&)> prepare;
+    std::function<bool(LinkState&, SimScsiBackend&)> operation;
     std::vector<std::string> requests;
 };
 
-bool Nothing(SimScsiBackend&) {
+bool Nothing(LinkState&, SimScsiBackend&) {
     return true;
 }
 
@@ -68,68 +69,76 @@ std::vector<CommandBytesCase> Cases() {
         {"test connection",
          Edition::Whorlix,
          Nothing,
-         [](SimScsiBackend& d) { return Command(d, CMD_TEST_CONNECTION); },
+         [](LinkState& l, SimScsiBackend& d) { return Command(l, d, CMD_TEST_CONNECTION); },
          {send, response + "3s"}},
         {"test connection, earlier edition",
          Edition::Loopwell,
          Nothing,
-         [](SimScsiBackend& d) { return Command(d, CMD_TEST_CONNECTION); },
+         [](LinkState& l, SimScsiBackend& d) { return Command(l, d, CMD_TEST_CONNECTION); },
          {send, response + "3s"}},
         {"adjust sensor",
          Edition::Whorlix,
          Nothing,
-         [](SimScsiBackend& d) { return Command(d, CMD_ADJUST_SENSOR); },
+         [](LinkState& l, SimScsiBackend& d) { return Command(l, d, CMD_ADJUST_SENSOR); },
          {send, response + "30s"}},
         {"adjust sensor, earlier edition",
          Edition::Loopwell,
          Nothing,
-         [](SimScsiBackend& d) { return Command(d, CMD_ADJUST_SENSOR); },
+         [](LinkState& l, SimScsiBackend& d) { return Command(l, d, CMD_ADJUST_SENSOR); },
          {send, response + "5s"}},
         {"any other command",
          Edition::Whorlix,
          Nothing,
-         [](SimScsiBackend& d) {
-             return Command(d, CMD_GET_EMPTY_ID, {1, 0, 10, 0});
+         [](LinkState& l, SimScsiBackend& d) {
+             return Command(l, d, CMD_GET_EMPTY_ID, {1, 0, 10, 0});
          },
          {send, response + "5s"}},
         {"data packet to the module",
          Edition::Whorlix,
-         [](SimScsiBackend& d) {
-             return Command(d, CMD_SET_MODULE_SN, {16, 0});
+         [](LinkState& l, SimScsiBackend& d) {
+             return Command(l, d, CMD_SET_MODULE_SN, {16, 0});
          },
-         [](SimScsiBackend& d) {
-             MakeDataPacket(CMD_SET_MODULE_SN, HOST, MODULE, SERIAL_NUMBER.data(), MODULE_SN_SIZE);
-             return UsbSendDataPacket(&d, CMD_SET_MODULE_SN);
+         [](LinkState& l, SimScsiBackend& d) {
+             MakeDataPacket(l, CMD_SET_MODULE_SN, HOST, MODULE, SERIAL_NUMBER.data(), MODULE_SN_SIZE);
+             return UsbSendDataPacket(l, &d, CMD_SET_MODULE_SN);
          },
          {"EF 13 00 00 1A 00 out 26 5s", "EF 15 00 00 00 00 in 8 5000s", "EF 14 00 00 00 00 in 4 5s"}},
         {"data packet from the module",
          Edition::Whorlix,
-         [](SimScsiBackend& d) { return Command(d, CMD_GET_MODULE_SN); },
-         [](SimScsiBackend& d) { return UsbReceiveDataPacket(&d, CMD_GET_MODULE_SN); },
+         [](LinkState& l, SimScsiBackend& d) { return Command(l, d, CMD_GET_MODULE_SN); },
+         [](LinkState& l, SimScsiBackend& d) { return UsbReceiveDataPacket(l, &d, CMD_GET_MODULE_SN); },
          {"EF 15 00 00 00 00 in 8 5000s", "EF 14 00 00 00 00 in 20 5s"}},
         {"image to the module: bytes 4-5 carry the low 16 bits of its size",
          Edition::Whorlix,
-         [](SimScsiBackend& d) {
-             return Command(d, CMD_DOWN_IMAGE, {0x00, 0x01, 0x20, 0x01});
+         [](LinkState& l, SimScsiBackend& d) {
+             return Command(l, d, CMD_DOWN_IMAGE, {0x00, 0x01, 0x20, 0x01});
          },
-         [](SimScsiBackend& d) { return UsbWriteImage(&d, testImage.data(), IMAGE_SIZE); },
+         [](LinkState&, SimScsiBackend& d) { return UsbWriteImage(&d, testImage.data(), IMAGE_SIZE); },
          {"EF 17 00 00 00 20 out 73728 5s"}},
         {"image from the module in halves",
          Edition::Whorlix,
-         [](SimScsiBackend& d) { return DownloadImage(d, testImage) && Command(d, CMD_UP_IMAGE, {0}); },
-         [](SimScsiBackend& d) { return UsbReadImage(&d, testImage.data(), IMAGE_SIZE, 0, false); },
+         [](LinkState& l, SimScsiBackend& d) {
+             return DownloadImage(l, d, testImage) && Command(l, d, CMD_UP_IMAGE, {0});
+         },
+         [](LinkState&, SimScsiBackend& d) {
+             return UsbReadImage(&d, testImage.data(), IMAGE_SIZE, 0, false);
+         },
          {"EF 16 00 00 00 00 in 36864 5s", "EF 16 01 00 00 00 in 36864 5s"}},
         {"image from the module in one piece, byte 2 the image type",
          Edition::Whorlix,
-         [](SimScsiBackend& d) { return DownloadImage(d, testImage) && Command(d, CMD_UP_IMAGE, {1}); },
-         [](SimScsiBackend& d) { return UsbReadImage(&d, testImage.data(), 128 * 144, 1, false); },
+         [](LinkState& l, SimScsiBackend& d) {
+             return DownloadImage(l, d, testImage) && Command(l, d, CMD_UP_IMAGE, {1});
+         },
+         [](LinkState&, SimScsiBackend& d) {
+             return UsbReadImage(&d, testImage.data(), 128 * 144, 1, false);
+         },
          {"EF 16 01 00 00 00 in 18432 5s"}},
         {"firmware",
          Edition::Whorlix,
-         [](SimScsiBackend& d) {
-             return Command(d, CMD_UPGRADE_FIRMWARE, {0x70, 0x11, 0x01, 0x00});
+         [](LinkState& l, SimScsiBackend& d) {
+             return Command(l, d, CMD_UPGRADE_FIRMWARE, {0x70, 0x11, 0x01, 0x00});
          },
-         [](SimScsiBackend& d) {
+         [](LinkState&, SimScsiBackend& d) {
              return UsbWriteFirmware(&d, std::vector<uint8_t>(70000, 0x5A).data(), 70000);
          },
          {"EF 18 00 00 00 F0 out 61440 5s", "EF 18 00 00 70 21 out 8560 5s"}},
@@ -140,19 +149,19 @@ TEST(UsbCommandBytes, EveryOperationIssuesItsVendorCommands) {
     VirtualTime time;  // the pauses between polls
     for (const CommandBytesCase& c : Cases()) {
         SCOPED_TRACE(c.what);
-        g_edition = c.edition;
+        LinkState link;
+        link.m_bLegacy = c.edition == Edition::Loopwell;
         SimModule module;
         SimScsiBackend drive(module);
-        ASSERT_TRUE(c.prepare(drive));
+        ASSERT_TRUE(c.prepare(link, drive));
         drive.ClearRequests();
-        EXPECT_TRUE(c.operation(drive));
+        EXPECT_TRUE(c.operation(link, drive));
         std::vector<std::string> issued;
         for (const SimScsiRequest& request : drive.Requests()) {
             issued.push_back(Describe(request));
         }
         EXPECT_EQ(issued, c.requests);
     }
-    g_edition = Edition::Whorlix;
 }
 
 }  // namespace

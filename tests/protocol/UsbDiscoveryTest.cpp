@@ -13,6 +13,7 @@
 #include "platform/LinuxScsi.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbDiscovery.h"
 #include "protocol/UsbPacketExchange.h"
@@ -28,16 +29,6 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 constexpr uint8_t MODULE_ID = 1;
-
-// Installs a drive source for the life of the object.
-class InstalledSource {
-public:
-    explicit InstalledSource(ScsiDriveSource& source) : m_previous(SetScsiDriveSource(&source)) {}
-    ~InstalledSource() { SetScsiDriveSource(m_previous); }
-
-private:
-    ScsiDriveSource* m_previous;
-};
 
 SimModule* ModuleOf(const UsbHandle& handle) {
     auto* drive = dynamic_cast<SimScsiBackend*>(handle.get());
@@ -58,10 +49,10 @@ TEST(UsbFindDevice, PassesOverEachKindOfDriveThatIsNotTheModule) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         SimModule module;
         SimDriveSource drives({{"sdb", c.kind}, {"sdc", SimDriveKind::Module, &module}});
-        InstalledSource installed(drives);
+        LinkState link;
         UsbHandle handle;
 
-        ASSERT_TRUE(UsbFindDevice(handle, MODULE_ID));
+        ASSERT_TRUE(UsbFindDevice(link, drives, handle, MODULE_ID));
         EXPECT_EQ(ModuleOf(handle), &module);
         EXPECT_EQ(drives.OpenedDrives(), c.opened ? (Names{"sdb", "sdc"}) : (Names{"sdc"}));
         EXPECT_EQ(drives.ClosedDrives(), c.opened ? (Names{"sdb"}) : (Names{}));
@@ -83,19 +74,19 @@ TEST(UsbFindDevice, TakesTheFirstModuleThatAnswersAndOpensNothingAfterIt) {
                            {"sdc", SimDriveKind::FixedDisk},
                            {"sdd", SimDriveKind::Module, &first},
                            {"sde", SimDriveKind::Module, &second}});
-    InstalledSource installed(drives);
+    LinkState link;
     UsbHandle handle;
 
-    ASSERT_TRUE(UsbFindDevice(handle, MODULE_ID));
+    ASSERT_TRUE(UsbFindDevice(link, drives, handle, MODULE_ID));
     EXPECT_EQ(ModuleOf(handle), &first);
     EXPECT_EQ(drives.OpenedDrives(), (Names{"sdb", "sdd"}));
     EXPECT_EQ(drives.ClosedDrives(), (Names{"sdb"}));
 
     // The handle found is the working link to the module.
     const uint8_t range[4] = {1, 0, 0xB8, 0x0B};
-    MakeCommandPacket(CMD_GET_USER_COUNT, 0, MODULE_ID, range, sizeof(range));
-    EXPECT_TRUE(UsbSendCommandPacket(handle.get(), CMD_GET_USER_COUNT));
-    EXPECT_EQ(PacketResult(), 0);
+    MakeCommandPacket(link, CMD_GET_USER_COUNT, 0, MODULE_ID, range, sizeof(range));
+    EXPECT_TRUE(UsbSendCommandPacket(link, handle.get(), CMD_GET_USER_COUNT));
+    EXPECT_EQ(link.PacketResult(), 0);
 
     handle.reset();
     EXPECT_EQ(drives.ClosedDrives(), (Names{"sdb", "sdd"}));
@@ -108,19 +99,18 @@ TEST(UsbFindDevice, FindingNothingLeavesTheHandleAndClosesEveryDriveItOpened) {
                            {"sdd", SimDriveKind::CannotOpen},
                            {"sde", SimDriveKind::Unplugged},
                            {"sdf", SimDriveKind::FixedDisk}});
-    InstalledSource installed(drives);
+    LinkState link;
     SimModule earlier;
     UsbHandle handle = std::make_unique<SimScsiBackend>(earlier);
     ScsiBackend* const before = handle.get();
 
-    EXPECT_FALSE(UsbFindDevice(handle, MODULE_ID));
+    EXPECT_FALSE(UsbFindDevice(link, drives, handle, MODULE_ID));
     EXPECT_EQ(handle.get(), before);
     EXPECT_EQ(drives.OpenedDrives(), (Names{"sdb", "sdc", "sde"}));
     EXPECT_EQ(drives.ClosedDrives(), drives.OpenedDrives());
 
     SimDriveSource none;
-    InstalledSource empty(none);
-    EXPECT_FALSE(UsbFindDevice(handle, MODULE_ID));
+    EXPECT_FALSE(UsbFindDevice(link, none, handle, MODULE_ID));
     EXPECT_EQ(handle.get(), before);
 }
 
@@ -208,14 +198,14 @@ TEST_F(SysfsDiscovery, TriesRemovableAndCdRomDrivesInNameOrderAndClosesThem) {
     ASSERT_EQ(mkfifo(Dev("sg5").c_str(), 0600), 0);
 
     SysfsScsiDriveSource source(m_root + "/sys", m_root + "/dev");
-    InstalledSource installed(source);
+    LinkState link;
     OpenWatch watch(m_root + "/dev");
     ASSERT_TRUE(watch.IsValid());
     TraceCapture trace;
     const size_t descriptors = OpenDescriptorCount();
     UsbHandle handle;
 
-    EXPECT_FALSE(UsbFindDevice(handle, MODULE_ID));
+    EXPECT_FALSE(UsbFindDevice(link, source, handle, MODULE_ID));
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(watch.Opened(), (Names{"sg1", "sg5"})) << "the fixed disk's node is never opened";
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << "every drive tried is closed again";

@@ -1,4 +1,4 @@
-// Reading, writing and waiting on the program's serial port over a real pseudo-terminal: partial reads
+// Reading, writing and waiting on a serial port over a real pseudo-terminal: partial reads
 // and the 0xDC fill, time-outs, ReadExact, purge, hang-ups, line events.
 #include <gtest/gtest.h>
 
@@ -35,13 +35,13 @@ class SerialIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.IsValid());
-        ASSERT_EQ(ERROR_SUCCESS, g_serialPort.Open(pty.SlavePath().c_str(), 2048, 2048, true));
-        ASSERT_EQ(ERROR_SUCCESS, g_serialPort.Setup(115200, 8, SerialParityNone, SerialStopOne));
+        ASSERT_EQ(ERROR_SUCCESS, port.Open(pty.SlavePath().c_str(), 2048, 2048, true));
+        ASSERT_EQ(ERROR_SUCCESS, port.Setup(115200, 8, SerialParityNone, SerialStopOne));
     }
     void TearDown() override {
         pty.Join();
-        if (g_serialPort.IsOpen()) {
-            g_serialPort.Close();
+        if (port.IsOpen()) {
+            port.Close();
         }
     }
 
@@ -49,10 +49,11 @@ protected:
     int32_t ReadInto(std::vector<uint8_t>& buffer, uint32_t length, uint32_t dwTimeoutMs) {
         buffer.assign(length, 0);
         count = 12345;
-        return g_serialPort.Read(buffer.data(), length, &count, nullptr, dwTimeoutMs);
+        return port.Read(buffer.data(), length, &count, nullptr, dwTimeoutMs);
     }
 
     Pty pty;
+    CSerial port;
     uint32_t count = 0;
 };
 
@@ -89,13 +90,13 @@ TEST_F(SerialIoTest, EveryByteValuePassesUnchangedBothWays) {
     for (size_t i = 0; i < all.size(); ++i) {
         all[i] = static_cast<uint8_t>(i);
     }
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Write(all.data(), 256, &count, nullptr, 5000));
+    EXPECT_EQ(ERROR_SUCCESS, port.Write(all.data(), 256, &count, nullptr, 5000));
     EXPECT_EQ(256u, count);
     EXPECT_EQ(all, pty.Receive(256, 1000));
 
     ASSERT_TRUE(pty.Send(all));
     std::vector<uint8_t> buffer(256);
-    EXPECT_TRUE(ReadExact(buffer.data(), 256, 2000));
+    EXPECT_TRUE(ReadExact(port, buffer.data(), 256, 2000));
     EXPECT_EQ(all, buffer);
 }
 
@@ -105,12 +106,12 @@ TEST_F(SerialIoTest, ATimedOutReadDeliversNothingAndThePortStaysUsable) {
     auto start = Clock::now();
     EXPECT_EQ(ERROR_TIMEOUT, ReadInto(buffer, 26, 300));
     EXPECT_GE(MillisecondsSince(start), 300);
-    EXPECT_EQ(ERROR_TIMEOUT, g_serialPort.GetLastError());
+    EXPECT_EQ(ERROR_TIMEOUT, port.GetLastError());
     EXPECT_EQ(0u, count);
     EXPECT_EQ(std::vector<uint8_t>(26, 0xDC), buffer);
     EXPECT_TRUE(capture.Lines().empty());
 
-    EXPECT_TRUE(g_serialPort.IsOpen());
+    EXPECT_TRUE(port.IsOpen());
     ASSERT_TRUE(pty.Send(CountingBytes(3)));
     EXPECT_EQ(ERROR_SUCCESS, ReadInto(buffer, 26, 2000));
     EXPECT_EQ(3u, count);
@@ -125,7 +126,7 @@ TEST_F(SerialIoTest, AReadWithoutTimeLimitWaitsForData) {
 }
 
 TEST_F(SerialIoTest, ABlockingReadWaitsForEveryByte) {
-    ASSERT_EQ(ERROR_SUCCESS, g_serialPort.SetupReadTimeouts(SerialReadBlocking));
+    ASSERT_EQ(ERROR_SUCCESS, port.SetupReadTimeouts(SerialReadBlocking));
     const std::vector<std::vector<uint8_t>> parts = {CountingBytes(8, 0x10), CountingBytes(8, 0x20),
                                                      CountingBytes(10, 0x30)};
     pty.SendLater({{0, parts[0]}, {60, parts[1]}, {60, parts[2]}});
@@ -137,7 +138,7 @@ TEST_F(SerialIoTest, ABlockingReadWaitsForEveryByte) {
 
 // A read that times out after taking bytes from the line delivers none of them; the next read does.
 TEST_F(SerialIoTest, BytesOfATimedOutReadGoToTheNextReadUnlessPurged) {
-    ASSERT_EQ(ERROR_SUCCESS, g_serialPort.SetupReadTimeouts(SerialReadBlocking));
+    ASSERT_EQ(ERROR_SUCCESS, port.SetupReadTimeouts(SerialReadBlocking));
     const std::vector<uint8_t> sent = CountingBytes(10);
     ASSERT_TRUE(pty.Send(sent));
     std::vector<uint8_t> buffer;
@@ -145,16 +146,16 @@ TEST_F(SerialIoTest, BytesOfATimedOutReadGoToTheNextReadUnlessPurged) {
     EXPECT_EQ(0u, count);
     EXPECT_EQ(std::vector<uint8_t>(26, 0xDC), buffer);
 
-    ASSERT_EQ(ERROR_SUCCESS, g_serialPort.SetupReadTimeouts(SerialReadInterval));
+    ASSERT_EQ(ERROR_SUCCESS, port.SetupReadTimeouts(SerialReadInterval));
     EXPECT_EQ(ERROR_SUCCESS, ReadInto(buffer, 4, 2000));
     EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + 4), buffer);
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Purge());
+    EXPECT_EQ(ERROR_SUCCESS, port.Purge());
     EXPECT_EQ(ERROR_TIMEOUT, ReadInto(buffer, 26, 200));
 }
 
 TEST_F(SerialIoTest, AnUnknownReadModeKeepsTheCurrentMode) {
-    ASSERT_EQ(ERROR_SUCCESS, g_serialPort.SetupReadTimeouts(SerialReadBlocking));
-    EXPECT_EQ(E_INVALIDARG, g_serialPort.SetupReadTimeouts(static_cast<SerialReadMode>(2)));
+    ASSERT_EQ(ERROR_SUCCESS, port.SetupReadTimeouts(SerialReadBlocking));
+    EXPECT_EQ(E_INVALIDARG, port.SetupReadTimeouts(static_cast<SerialReadMode>(2)));
     ASSERT_TRUE(pty.Send(CountingBytes(10)));
     std::vector<uint8_t> buffer;
     EXPECT_EQ(ERROR_TIMEOUT, ReadInto(buffer, 26, 300));  // still waiting for all 26
@@ -165,14 +166,14 @@ TEST_F(SerialIoTest, ReadExactCollectsAReplyThatArrivesInPieces) {
                                                      CountingBytes(10, 0x30)};
     pty.SendLater({{0, parts[0]}, {80, parts[1]}, {80, parts[2]}});
     std::vector<uint8_t> buffer(26, 0);
-    EXPECT_TRUE(ReadExact(buffer.data(), 26, 2000));
+    EXPECT_TRUE(ReadExact(port, buffer.data(), 26, 2000));
     EXPECT_EQ(Joined(parts), buffer);
 }
 
 TEST_F(SerialIoTest, ReadExactFailsWhenALaterReadTimesOut) {
     ASSERT_TRUE(pty.Send(CountingBytes(8)));
     std::vector<uint8_t> buffer(26, 0);
-    EXPECT_FALSE(ReadExact(buffer.data(), 26, 300));
+    EXPECT_FALSE(ReadExact(port, buffer.data(), 26, 300));
 }
 
 TEST_F(SerialIoTest, ReadExactOfNoBytesSucceedsWithoutReading) {
@@ -180,8 +181,8 @@ TEST_F(SerialIoTest, ReadExactOfNoBytesSucceedsWithoutReading) {
     ASSERT_TRUE(pty.Send(sent));
     ASSERT_TRUE(pty.WaitSlaveReadable(1000));
     uint8_t untouched[3] = {7, 7, 7};
-    EXPECT_TRUE(ReadExact(untouched, 0, 100));
-    EXPECT_TRUE(ReadExact(untouched, -5, 100));
+    EXPECT_TRUE(ReadExact(port, untouched, 0, 100));
+    EXPECT_TRUE(ReadExact(port, untouched, -5, 100));
     EXPECT_EQ(7, untouched[0]);
 
     std::vector<uint8_t> buffer;
@@ -192,7 +193,7 @@ TEST_F(SerialIoTest, ReadExactOfNoBytesSucceedsWithoutReading) {
 TEST_F(SerialIoTest, PurgeDiscardsWaitingInput) {
     ASSERT_TRUE(pty.Send(CountingBytes(10)));
     ASSERT_TRUE(pty.WaitSlaveReadable(1000));
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Purge());
+    EXPECT_EQ(ERROR_SUCCESS, port.Purge());
     std::vector<uint8_t> buffer;
     EXPECT_EQ(ERROR_TIMEOUT, ReadInto(buffer, 26, 200));
 
@@ -210,11 +211,10 @@ TEST_F(SerialIoTest, AfterAHangUpEveryTransferFailsAtOnce) {
     std::vector<uint8_t> buffer(26);
     const Case cases[] = {
         {"CSerial::Read - Unable to wait until data has been read",
-         [&] { return g_serialPort.Read(buffer.data(), 26, &count, nullptr, 2000); }},
+         [&] { return port.Read(buffer.data(), 26, &count, nullptr, 2000); }},
         {"CSerial::Write - Unable to write the data",
-         [&] { return g_serialPort.Write(buffer.data(), 26, &count, nullptr, 2000); }},
-        {"CSerial::WaitEvent - Unable to wait for COM event",
-         [&] { return g_serialPort.WaitEvent(nullptr, 2000); }},
+         [&] { return port.Write(buffer.data(), 26, &count, nullptr, 2000); }},
+        {"CSerial::WaitEvent - Unable to wait for COM event", [&] { return port.WaitEvent(nullptr, 2000); }},
     };
     pty.CloseMaster();
     for (const Case& c : cases) {
@@ -227,7 +227,7 @@ TEST_F(SerialIoTest, AfterAHangUpEveryTransferFailsAtOnce) {
         EXPECT_NE(ERROR_TIMEOUT, result);
         EXPECT_TRUE(capture.OneLineEndingWith(c.trace));
     }
-    EXPECT_TRUE(g_serialPort.IsOpen());
+    EXPECT_TRUE(port.IsOpen());
 }
 
 TEST_F(SerialIoTest, AHangUpEndsAWaitingReadAtOnce) {
@@ -249,10 +249,10 @@ TEST_F(SerialIoTest, AHangUpEndsAWaitingReadAtOnce) {
 TEST_F(SerialIoTest, WriteSendsEveryByte) {
     const std::vector<uint8_t> sent = CountingBytes(26);
     TraceCapture capture;
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Write(sent.data(), 26, &count, nullptr, 5000));
+    EXPECT_EQ(ERROR_SUCCESS, port.Write(sent.data(), 26, &count, nullptr, 5000));
     EXPECT_EQ(26u, count);
     EXPECT_EQ(sent, pty.Receive(26, 1000));
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Write(sent.data(), 0, &count, nullptr, 5000));
+    EXPECT_EQ(ERROR_SUCCESS, port.Write(sent.data(), 0, &count, nullptr, 5000));
     EXPECT_EQ(0u, count);
     EXPECT_TRUE(capture.Lines().empty());
 }
@@ -260,15 +260,14 @@ TEST_F(SerialIoTest, WriteSendsEveryByte) {
 TEST_F(SerialIoTest, AWriteThatTheLineDoesNotTakeTimesOut) {
     std::vector<uint8_t> big(1 << 20, 0x55);  // far more than the line buffers while nobody reads
     TraceCapture capture;
-    EXPECT_EQ(ERROR_TIMEOUT,
-              g_serialPort.Write(big.data(), static_cast<uint32_t>(big.size()), &count, nullptr, 300));
+    EXPECT_EQ(ERROR_TIMEOUT, port.Write(big.data(), static_cast<uint32_t>(big.size()), &count, nullptr, 300));
     EXPECT_EQ(0u, count);
     EXPECT_TRUE(capture.Lines().empty());
 
     // The port stays usable.
     pty.Receive(big.size(), 300);
     const std::vector<uint8_t> sent = CountingBytes(6);
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Write(sent.data(), 6, &count, nullptr, 1000));
+    EXPECT_EQ(ERROR_SUCCESS, port.Write(sent.data(), 6, &count, nullptr, 1000));
     std::vector<uint8_t> received = pty.Receive(big.size(), 300);
     ASSERT_GE(received.size(), 6u);
     EXPECT_EQ(sent, std::vector<uint8_t>(received.end() - 6, received.end()));
@@ -280,7 +279,7 @@ TEST_F(SerialIoTest, ACallersRecordCarriesTheRequestOutWithoutWaiting) {
     ASSERT_TRUE(pty.WaitSlaveReadable(1000));
     SerialOverlapped record;
     std::vector<uint8_t> buffer(26, 0);
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Read(buffer.data(), 26, &count, &record));
+    EXPECT_EQ(ERROR_SUCCESS, port.Read(buffer.data(), 26, &count, &record));
     EXPECT_EQ(10u, count);
     EXPECT_EQ(10u, record.transferred);
     EXPECT_FALSE(record.completed);
@@ -289,14 +288,14 @@ TEST_F(SerialIoTest, ACallersRecordCarriesTheRequestOutWithoutWaiting) {
 
     // Nothing waits on the line: the request is done at once whatever time-out comes with it.
     auto start = Clock::now();
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Read(buffer.data(), 26, &count, &record, 2000));
+    EXPECT_EQ(ERROR_SUCCESS, port.Read(buffer.data(), 26, &count, &record, 2000));
     EXPECT_LT(MillisecondsSince(start), 2000);
     EXPECT_EQ(0u, count);
     EXPECT_FALSE(record.completed);
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.WaitEvent(&record));
+    EXPECT_EQ(ERROR_SUCCESS, port.WaitEvent(&record));
     EXPECT_FALSE(record.completed);
 
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.Write(sent.data(), 10, &count, &record));
+    EXPECT_EQ(ERROR_SUCCESS, port.Write(sent.data(), 10, &count, &record));
     EXPECT_EQ(10u, count);
     EXPECT_TRUE(record.completed);
     EXPECT_EQ(10u, record.transferred);
@@ -305,22 +304,22 @@ TEST_F(SerialIoTest, ACallersRecordCarriesTheRequestOutWithoutWaiting) {
 
 TEST_F(SerialIoTest, WaitEventReportsReceivedData) {
     TraceCapture capture;
-    EXPECT_EQ(ERROR_TIMEOUT, g_serialPort.WaitEvent(nullptr, 200));
+    EXPECT_EQ(ERROR_TIMEOUT, port.WaitEvent(nullptr, 200));
     EXPECT_TRUE(capture.Lines().empty());
 
     pty.SendLater({{50, CountingBytes(1)}});
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.WaitEvent(nullptr, 2000));
-    EXPECT_EQ(EV_RXCHAR, g_serialPort.GetLastEvent());
+    EXPECT_EQ(ERROR_SUCCESS, port.WaitEvent(nullptr, 2000));
+    EXPECT_EQ(EV_RXCHAR, port.GetLastEvent());
 
     // Received data that is not watched for does not end the wait.
-    ASSERT_EQ(ERROR_SUCCESS, g_serialPort.SetMask(EV_ERR | EV_BREAK));
-    EXPECT_EQ(ERROR_TIMEOUT, g_serialPort.WaitEvent(nullptr, 200));
+    ASSERT_EQ(ERROR_SUCCESS, port.SetMask(EV_ERR | EV_BREAK));
+    EXPECT_EQ(ERROR_TIMEOUT, port.WaitEvent(nullptr, 200));
 
-    ASSERT_EQ(ERROR_SUCCESS, g_serialPort.SetMask(EV_RXCHAR));
+    ASSERT_EQ(ERROR_SUCCESS, port.SetMask(EV_RXCHAR));
     SerialOverlapped record;
-    EXPECT_EQ(ERROR_SUCCESS, g_serialPort.WaitEvent(&record));
+    EXPECT_EQ(ERROR_SUCCESS, port.WaitEvent(&record));
     EXPECT_TRUE(record.completed);
-    EXPECT_EQ(EV_RXCHAR, g_serialPort.GetLastEvent());
+    EXPECT_EQ(EV_RXCHAR, port.GetLastEvent());
 }
 
 }  // namespace

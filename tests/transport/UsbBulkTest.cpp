@@ -6,6 +6,7 @@
 #include "platform/Edition.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Packet.h"
 #include "protocol/UsbPacketExchange.h"
 #include "sim/SimImage.h"
@@ -22,9 +23,9 @@ constexpr uint8_t MODULE = 1;
 constexpr uint8_t UNTOUCHED = 0x5C;
 constexpr int32_t HALVES = 2 * USB_IMAGE_HALF;  // 73728
 
-bool Command(SimScsiBackend& drive, uint16_t command, std::vector<uint8_t> payload) {
-    MakeCommandPacket(command, HOST, MODULE, payload.data(), static_cast<uint16_t>(payload.size()));
-    return UsbSendCommandPacket(&drive, command) && PacketResult() == 0;
+bool Command(LinkState& link, SimScsiBackend& drive, uint16_t command, std::vector<uint8_t> payload) {
+    MakeCommandPacket(link, command, HOST, MODULE, payload.data(), static_cast<uint16_t>(payload.size()));
+    return UsbSendCommandPacket(link, &drive, command) && link.PacketResult() == 0;
 }
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
@@ -37,8 +38,6 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
 
 class UsbBulk : public testing::Test {
 protected:
-    void TearDown() override { g_edition = Edition::Whorlix; }
-
     std::vector<SimScsiRequest> RequestsOf(uint8_t subCode) const {
         std::vector<SimScsiRequest> found;
         for (const SimScsiRequest& request : m_drive.Requests()) {
@@ -49,6 +48,7 @@ protected:
         return found;
     }
 
+    LinkState m_link;
     SimModule m_module;
     SimScsiBackend m_drive{m_module};
 };
@@ -83,13 +83,13 @@ TEST_F(UsbBulk, ImageSizesDecideTheTransfers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << (c.edition == Edition::Loopwell ? "earlier edition, " : "") << c.size);
-        g_edition = c.edition;
         SimScsiBackend drive(m_module);
         drive.ServeRawImage(std::vector<uint8_t>(image.begin(), image.begin() + std::min(c.size, 80000)));
         std::vector<uint8_t> buffer(90000, UNTOUCHED);
 
         // A size that moves no bytes fails rather than pass the old buffer off as the new image.
-        EXPECT_EQ(UsbReadImage(&drive, buffer.data(), c.size, c.type), !c.transfers.empty());
+        EXPECT_EQ(UsbReadImage(&drive, buffer.data(), c.size, c.type, c.edition == Edition::Loopwell),
+                  !c.transfers.empty());
 
         const std::vector<SimScsiRequest> requests = drive.Requests();
         ASSERT_EQ(requests.size(), c.transfers.size());
@@ -108,26 +108,26 @@ TEST_F(UsbBulk, ImageSizesDecideTheTransfers) {
 
 TEST_F(UsbBulk, ImageGoesDownAndComesBackUpInHalves) {
     const std::vector<uint8_t> pixels = Pattern(HALVES, 3);
-    ASSERT_TRUE(Command(m_drive, CMD_DOWN_IMAGE, {0x00, 0x01, 0x20, 0x01}));  // 256 x 288
+    ASSERT_TRUE(Command(m_link, m_drive, CMD_DOWN_IMAGE, {0x00, 0x01, 0x20, 0x01}));  // 256 x 288
     ASSERT_TRUE(UsbWriteImage(&m_drive, pixels.data(), HALVES));
     EXPECT_EQ(m_module.LastDownloadedImage().pixels, pixels);
 
-    ASSERT_TRUE(Command(m_drive, CMD_UP_IMAGE, {0}));
-    EXPECT_EQ(GetU16(g_packetBuffer + PKT_VALUE) * GetU16(g_packetBuffer + PKT_VALUE + 2), HALVES);
+    ASSERT_TRUE(Command(m_link, m_drive, CMD_UP_IMAGE, {0}));
+    EXPECT_EQ(m_link.Value16(PKT_VALUE) * m_link.Value16(PKT_VALUE + 2), HALVES);
     std::vector<uint8_t> back(HALVES);
-    ASSERT_TRUE(UsbReadImage(&m_drive, back.data(), HALVES, 0));
+    ASSERT_TRUE(UsbReadImage(&m_drive, back.data(), HALVES, 0, false));
     EXPECT_EQ(back, pixels);
 
-    ASSERT_TRUE(Command(m_drive, CMD_UP_IMAGE, {1}));
+    ASSERT_TRUE(Command(m_link, m_drive, CMD_UP_IMAGE, {1}));
     const SimImage quarter = QuarterImage(m_module.CurrentImage());
     std::vector<uint8_t> small(quarter.pixels.size());
-    ASSERT_TRUE(UsbReadImage(&m_drive, small.data(), static_cast<int32_t>(small.size()), 1));
+    ASSERT_TRUE(UsbReadImage(&m_drive, small.data(), static_cast<int32_t>(small.size()), 1, false));
     EXPECT_EQ(small, quarter.pixels);
 }
 
 TEST_F(UsbBulk, FailedFirstHalfStopsTheRead) {
     std::vector<uint8_t> buffer(HALVES, UNTOUCHED);
-    EXPECT_FALSE(UsbReadImage(&m_drive, buffer.data(), HALVES, 0));  // the module announced no image
+    EXPECT_FALSE(UsbReadImage(&m_drive, buffer.data(), HALVES, 0, false));  // the module announced no image
     EXPECT_EQ(m_drive.Requests().size(), 1u);
 }
 
@@ -164,12 +164,12 @@ TEST_F(UsbBulk, TransfersThatMovePartOfTheirBytesFail) {
         if (c.kind == Kind::ReadImage) {
             drive.ServeRawImage(bytes);
         } else if (c.kind == Kind::WriteImage) {
-            ASSERT_TRUE(Command(drive, CMD_DOWN_IMAGE, {0xF2, 0x00, 0x0A, 0x01}));  // 242 x 266
+            ASSERT_TRUE(Command(m_link, drive, CMD_DOWN_IMAGE, {0xF2, 0x00, 0x0A, 0x01}));  // 242 x 266
             subCode = USB_WRITE_IMAGE;
         } else {
             uint8_t length[4];
             PutU32(length, c.size);
-            ASSERT_TRUE(Command(drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
+            ASSERT_TRUE(Command(m_link, drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
             subCode = USB_WRITE_FIRMWARE;
         }
         drive.ClearRequests();
@@ -199,7 +199,7 @@ TEST_F(UsbBulk, TransfersThatMovePartOfTheirBytesFail) {
 
 TEST_F(UsbBulk, NegativeImageSizeMovesNothing) {
     std::vector<uint8_t> buffer(16);
-    EXPECT_FALSE(UsbReadImage(&m_drive, buffer.data(), -1, 0));
+    EXPECT_FALSE(UsbReadImage(&m_drive, buffer.data(), -1, 0, false));
     EXPECT_FALSE(UsbWriteImage(&m_drive, buffer.data(), -1));
     EXPECT_TRUE(m_drive.Requests().empty());
 }
@@ -219,7 +219,7 @@ TEST_F(UsbBulk, FirmwareGoesOutInFullTransfersAndARemainder) {
         const std::vector<uint8_t> firmware = Pattern(c.size, c.size);
         uint8_t length[4];
         PutU32(length, c.size);
-        ASSERT_TRUE(Command(m_drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
+        ASSERT_TRUE(Command(m_link, m_drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
         m_drive.ClearRequests();
 
         EXPECT_TRUE(UsbWriteFirmware(&m_drive, firmware.data(), c.size));
@@ -239,7 +239,7 @@ TEST_F(UsbBulk, FirstRefusedFirmwareTransferStopsTheRest) {
     // The module expects less than the host sends: it refuses the second transfer.
     uint8_t length[4];
     PutU32(length, USB_FIRMWARE_CHUNK + 100);
-    ASSERT_TRUE(Command(m_drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
+    ASSERT_TRUE(Command(m_link, m_drive, CMD_UPGRADE_FIRMWARE, {length, length + 4}));
     m_drive.ClearRequests();
 
     const std::vector<uint8_t> firmware = Pattern(2 * USB_FIRMWARE_CHUNK + 1000, 1);
