@@ -43,7 +43,8 @@ int RunPorts(CliContext& context, const CommandArgs& /*args*/) {
     // With --port Simulator discovery finds the simulated drive, as in the window.
     context.session.PrepareDiscovery();
     const std::vector<std::string> drives =
-        UsbListModuleDrives(context.session.DriveSource(), static_cast<uint8_t>(context.options.deviceId));
+        UsbListModuleDrives(context.session.DriveSource(), static_cast<uint8_t>(context.options.deviceId),
+                            context.options.legacy);
     for (const std::string& drive : drives) {
         report.lines.push_back("usb " + drive + " (the module answers as device ID " +
                                std::to_string(context.options.deviceId) + ")");

@@ -55,7 +55,8 @@ public:
     LinkObservers& operator=(const LinkObservers&) = delete;
 
     void Subscribe(LinkObserver* observer);
-    // Once it returns, the observer is called no more.
+    // Once it returns, the observer is called no more; events not yet handed on are not handed to it.
+    // Flush first to have them.
     void Unsubscribe(LinkObserver* observer);
     bool Any() const { return m_count != 0; }
 

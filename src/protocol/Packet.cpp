@@ -1,6 +1,7 @@
 #include "protocol/Packet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -56,19 +57,21 @@ bool ReadPiece(LinkState& link, uint8_t* destination, int32_t length, uint32_t f
     return true;
 }
 
-// Milliseconds left of a wait that began at start and may last timeoutMs; at least 1 while any is left.
+// Milliseconds left of a wait on the line that may last timeoutMs; at least 1 while any is left. It runs
+// on the steady clock, as the serial driver's own waits do, so that the two always agree.
 class WaitClock {
 public:
-    explicit WaitClock(uint32_t timeoutMs) : m_start(GetTickCount64()), m_timeoutMs(timeoutMs) {}
+    explicit WaitClock(uint32_t timeoutMs)
+        : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {}
     // 0 once the wait is over.
     uint32_t Left() const {
-        const uint64_t spent = GetTickCount64() - m_start;
-        return spent >= m_timeoutMs ? 0 : static_cast<uint32_t>(m_timeoutMs - spent);
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+        return left.count() <= 0 ? 0 : static_cast<uint32_t>(left.count());
     }
 
 private:
-    uint64_t m_start;
-    uint32_t m_timeoutMs;
+    std::chrono::steady_clock::time_point m_end;
 };
 
 // True when the packet of the given size has the prefix and a right checksum but answers another command:

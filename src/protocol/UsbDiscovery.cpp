@@ -144,9 +144,10 @@ bool UsbFindDevice(LinkState& link, ScsiDriveSource& source, UsbHandle& hDevice,
     return false;
 }
 
-std::vector<std::string> UsbListModuleDrives(ScsiDriveSource& source, uint8_t byDstId) {
+std::vector<std::string> UsbListModuleDrives(ScsiDriveSource& source, uint8_t byDstId, bool bLegacy) {
     // A link of its own, which nobody observes.
     const auto link = std::make_unique<LinkState>();
+    link->m_bLegacy = bLegacy;
     std::vector<std::string> found;
     for (const std::string& name : source.ListDrives()) {
         UsbHandle candidate = source.OpenDrive(name);

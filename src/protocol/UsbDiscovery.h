@@ -44,5 +44,5 @@ bool UsbFindDevice(LinkState& link, ScsiDriveSource& source, UsbHandle& hDevice,
                    UsbDiscoveryReport* pReport = nullptr);
 
 // The names of every drive of the source at which a module answers to byDstId, in the order discovery
-// tries them. Each drive is closed again.
-std::vector<std::string> UsbListModuleDrives(ScsiDriveSource& source, uint8_t byDstId);
+// tries them, with the poll limits of the edition's command set. Each drive is closed again.
+std::vector<std::string> UsbListModuleDrives(ScsiDriveSource& source, uint8_t byDstId, bool bLegacy = false);
