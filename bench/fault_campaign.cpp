@@ -448,8 +448,8 @@ int64_t Campaign::Inject(Fault fault, const Plan& plan, uint32_t& delayMs) {
                 next = NextPlan();
             } while (next.kind == plan.kind);
             m_nextPlan = next;
-            const int64_t room =
-                int64_t{ResponseTimeoutMs(m_link.State(), CommandCode(next.kind))} - AnswerWireMs(plan) - kLateRoomMs;
+            const int64_t room = int64_t{ResponseTimeoutMs(m_link.State(), CommandCode(next.kind))} -
+                                 AnswerWireMs(plan) - kLateRoomMs;
             const auto most = static_cast<uint32_t>(std::clamp<int64_t>(room, kLateMinMs, kLateMaxMs));
             const uint32_t lateMs = kLateMinMs + m_random() % (most - kLateMinMs + 1);
             delayMs = static_cast<uint32_t>(timeoutMs) + lateMs;
