@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@
 #include "sim/SimModule.h"
 #include "sim/SimPacketReader.h"
 #include "sim/SimScsiBackend.h"
+#include "store/BackupFile.h"
 #include "transport/UsbVendorCodes.h"
 
 namespace {
@@ -579,6 +581,67 @@ void FileSeeds() {
     }
 }
 
+// A backup as the writer makes it: count templates of numbered bytes, the module's facts unless bare.
+Backup SampleBackup(int count, bool bare) {
+    Backup backup;
+    if (!bare) {
+        BackupInfo& info = backup.info;
+        info.serialNumber = std::array<uint8_t, MODULE_SN_SIZE>{'S', 'E', 'E', 'D', '-', '0', '0', '0',
+                                                                '0', '0', '0', '0', '0', '0', '0', '1'};
+        info.deviceInfo = "seed module";
+        info.edition = BackupEdition::Current;
+        info.capacity = 3000;
+        for (int type = 0; type < BACKUP_PARAM_COUNT; ++type) {
+            info.params[static_cast<size_t>(type)] = static_cast<uint32_t>(type + 1);
+        }
+        info.createdAt = "2026-01-01T00:00:00Z";
+        info.toolVersion = "seed";
+    }
+    backup.info.complete = true;
+    for (int i = 0; i < count; ++i) {
+        BackupTemplate entry;
+        entry.id = 1 + i * 7;
+        for (size_t b = 0; b < entry.bytes.size(); ++b) {
+            entry.bytes[b] = static_cast<uint8_t>(b * 13 + static_cast<size_t>(i));
+        }
+        backup.templates.push_back(entry);
+    }
+    return backup;
+}
+
+// The file of the backup, after the SQL (if any) changed it.
+Bytes BackupFileBytes(const Backup& backup, const char* change = nullptr) {
+    const fs::path path = g_folder / "seed-backup.fpdb";
+    if (WriteBackupFile(path.string(), backup) != BackupFileStatus::Ok) {
+        return {};
+    }
+    if (change != nullptr) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+            sqlite3_exec(db, change, nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    }
+    std::ifstream file(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    return bytes;
+}
+
+void BackupSeeds() {
+    Write("backup_file", "three-templates.fpdb", BackupFileBytes(SampleBackup(3, false)));
+    Write("backup_file", "from-a-folder.fpdb", BackupFileBytes(SampleBackup(1, true)));
+    Write("backup_file", "empty.fpdb", BackupFileBytes(SampleBackup(0, false)));
+    Backup incomplete = SampleBackup(2, false);
+    incomplete.info.complete = false;
+    incomplete.unread = {{40, 3}, {41, 2}};
+    Write("backup_file", "incomplete.fpdb", BackupFileBytes(incomplete));
+    Write("backup_file", "bad-checksum.fpdb",
+          BackupFileBytes(SampleBackup(2, false), "UPDATE templates SET crc32 = crc32 + 1 WHERE id = 1"));
+    Write("backup_file", "short-template.fpdb",
+          BackupFileBytes(SampleBackup(2, false), "UPDATE templates SET template = x'0102' WHERE id = 8"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -590,6 +653,7 @@ int main(int argc, char** argv) {
     QuietForFuzzing();
     BmpSeeds();
     FileSeeds();
+    BackupSeeds();
     SerialSeeds();
     UsbSeeds();
     return 0;
