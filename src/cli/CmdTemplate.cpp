@@ -15,6 +15,7 @@
 #include "cli/ProgressBar.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "store/ModuleDatabase.h"
 #include "store/TemplateFile.h"
 
 namespace {
@@ -174,24 +175,23 @@ int RunTemplatePutDir(CliContext& context, const CommandArgs& args) {
     }
     // The module must not refuse the templates as duplicates of each other: its setting is switched off
     // for the run and put back afterwards on every path.
-    uint32_t duplicationCheck = 0;
-    int result = context.link.GetParam(PARAM_DUPLICATION_CHECK, &duplicationCheck);
-    if (result != 0) {
+    DuplicateCheckOff duplicateCheck(context.link);
+    int result = duplicateCheck.Begin();
+    if (!duplicateCheck.WasRead()) {
         return Finish(context, report, result, kSuccess);
     }
     Batch batch;
     batch.nextId = *fromId;
-    result = context.link.SetParam(PARAM_DUPLICATION_CHECK, 0);
     if (result != 0) {
         SetResult(report, result, "");
     } else {
         result = StoreFiles(context, report, files, batch);
     }
     context.progress.Finish();
-    const int restored = context.link.SetParam(PARAM_DUPLICATION_CHECK, duplicationCheck);
-    if (restored != 0) {
+    const int restored = duplicateCheck.Restore();
+    if (!duplicateCheck.IsRestored()) {
         context.output.Warn("the duplication check could not be put back to " +
-                            std::to_string(duplicationCheck) + ": " + LinkResultText(restored));
+                            std::to_string(duplicateCheck.SavedSetting()) + ": " + LinkResultText(restored));
     }
     ReportBatch(report, files, batch);
     if (result == 0 && StopRequested()) {

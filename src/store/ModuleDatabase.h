@@ -50,6 +50,8 @@ public:
     bool WasRead() const { return m_read; }
     // True unless the setting was switched off and could not be put back.
     bool IsRestored() const { return !m_read || m_restored; }
+    // The module's own setting, as read by Begin.
+    uint32_t SavedSetting() const { return m_saved; }
 
 private:
     CCommunication& m_link;

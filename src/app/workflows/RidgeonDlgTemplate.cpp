@@ -12,6 +12,7 @@
 #include "app/files/FolderDlg.h"
 #include "platform/MessageBox.h"
 #include "protocol/ResultText.h"
+#include "store/ModuleDatabase.h"
 #include "store/TemplateFile.h"
 
 namespace {
@@ -183,20 +184,14 @@ void CRidgeonDlg::OnDownMultiTemplate() {
     // The module must not refuse the templates as duplicates of each other: its setting is switched off
     // for the run and put back afterwards, on every path, a Disconnect during the run included: the link
     // stays open until this handler has returned.
-    uint32_t duplicationCheck = 0;
-    int result = m_link.GetParam(PARAM_DUPLICATION_CHECK, &duplicationCheck);
-    if (result != 0) {
-        ShowResult(ResultText(result));
-        EnableCommandButtons(true);
-        return;
-    }
-    result = m_link.SetParam(PARAM_DUPLICATION_CHECK, 0);
+    DuplicateCheckOff duplicateCheck(m_link);
+    const int result = duplicateCheck.Begin();
     if (result != 0) {
         ShowResult(ResultText(result));
     } else {
         StoreTemplateFiles(*this, files);
     }
-    m_link.SetParam(PARAM_DUPLICATION_CHECK, duplicationCheck);
+    duplicateCheck.Restore();
     UpdateData(false);
     EnableCommandButtons(true);
 }
