@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/BuiltInSimulator.h"
 #include "cli/CliContext.h"
 #include "cli/CommandTable.h"
 #include "cli/ExitCodes.h"
@@ -15,6 +14,7 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/TraceObserver.h"
+#include "operations/BuiltInModule.h"
 #include "platform/Edition.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
@@ -54,7 +54,7 @@ std::string UnknownCommand(const std::string& word) {
 // the run can go on.
 std::string Conflict(const GlobalOptions& options, const CliCommand& command) {
     if (options.usb && !options.port.empty() && !options.portFromEnvironment &&
-        options.port != SIMULATOR_PORT) {
+        options.port != BUILT_IN_MODULE_PORT) {
         return "--port " + options.port + " and --usb exclude each other (--usb finds the module's drive)";
     }
     if (options.legacy && command.edition == CommandEdition::CurrentOnly) {

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "cli/BackupOutcome.h"
-#include "cli/BuiltInSimulator.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "operations/BuiltInModule.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 
@@ -43,9 +43,9 @@ GlobalOptions OptionsForSide(const GlobalOptions& global, const CommandArgs& arg
     GlobalOptions options = global;
     const std::string module = *args.Value("--" + side);
     options.portFromEnvironment = false;
-    options.usb = module == kUsbModule || module == std::string(kUsbModule) + ":" + SIMULATOR_PORT;
+    options.usb = module == kUsbModule || module == std::string(kUsbModule) + ":" + BUILT_IN_MODULE_PORT;
     options.port =
-        options.usb ? (module == kUsbModule ? std::string() : std::string(SIMULATOR_PORT)) : module;
+        options.usb ? (module == kUsbModule ? std::string() : std::string(BUILT_IN_MODULE_PORT)) : module;
     if (const std::string* baud = args.Value("--" + side + "-baud")) {
         wrong = SetBaud("--" + side + "-baud", *baud, options);
     }
@@ -58,7 +58,7 @@ GlobalOptions OptionsForSide(const GlobalOptions& global, const CommandArgs& arg
 // True when both sides name one and the same module, which cannot be its own copy. Two simulators are two
 // modules.
 bool SameModule(const GlobalOptions& from, const GlobalOptions& to) {
-    if (from.port == SIMULATOR_PORT || from.usb != to.usb || from.port != to.port) {
+    if (from.port == BUILT_IN_MODULE_PORT || from.usb != to.usb || from.port != to.port) {
         return false;
     }
     return !from.usb || from.deviceId == to.deviceId;

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/BuiltInSimulator.h"
 #include "cli/Commands.h"
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/PortScan.h"
+#include "operations/BuiltInModule.h"
 #include "protocol/UsbDiscovery.h"
 
 namespace {
@@ -49,9 +49,9 @@ int RunPorts(CliContext& context, const CommandArgs& /*args*/) {
         report.lines.push_back("usb " + drive + " (the module answers as device ID " +
                                std::to_string(context.options.deviceId) + ")");
     }
-    report.lines.push_back(std::string("simulator ") + SIMULATOR_PORT);
+    report.lines.push_back(std::string("simulator ") + BUILT_IN_MODULE_PORT);
     report.fields.AddRaw("serial", JsonArray(serial))
         .AddStringArray("usb", drives)
-        .AddString("simulator", SIMULATOR_PORT);
+        .AddString("simulator", BUILT_IN_MODULE_PORT);
     return context.output.Emit(report);
 }

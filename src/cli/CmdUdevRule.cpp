@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/BuiltInSimulator.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/UdevRule.h"
+#include "operations/BuiltInModule.h"
 #include "transport/SerialPortNames.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // The terminal device behind the port ("ttyUSB0" for /dev/ttyUSB0 or a link of /dev/serial/by-id to it);
 // empty for the simulator and for a name that opens nothing.
 std::string TtyOfPort(const std::string& port) {
-    if (port.empty() || port == SIMULATOR_PORT) {
+    if (port.empty() || port == BUILT_IN_MODULE_PORT) {
         return {};
     }
     const std::string path = SerialDevicePath(port);

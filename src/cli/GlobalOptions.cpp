@@ -1,16 +1,10 @@
 #include "cli/GlobalOptions.h"
 
-#include <iterator>
-
 #include "cli/NumberText.h"
+#include "operations/Capacity.h"
 #include "protocol/Communication.h"
 
 namespace {
-
-const int kCapacities[] = {500, 1000, 1700, 2000, 3000};
-const int kLegacyCapacities[] = {1700, 2000, 3000};
-constexpr int kDefaultCapacity = 500;
-constexpr int kLegacyDefaultCapacity = 2000;
 
 std::string DeviceIdMessage() {
     return "Please input correct device id(0~255)";
@@ -134,17 +128,16 @@ bool TakesValue(const std::string& name) {
 }
 
 std::string CheckCapacity(GlobalOptions& options) {
+    const CapacityList& choices = Capacities(options.legacy);
     if (options.capacity == 0) {
-        options.capacity = DefaultCapacity(options.legacy);
+        options.capacity = choices.Initial();
         return {};
     }
-    for (const int choice : CapacityChoices(options.legacy)) {
-        if (choice == options.capacity) {
-            return {};
-        }
+    if (choices.Contains(options.capacity)) {
+        return {};
     }
     std::string list;
-    for (const int choice : CapacityChoices(options.legacy)) {
+    for (const int choice : choices.Values()) {
         list += (list.empty() ? "" : ", ") + std::to_string(choice);
     }
     return "--capacity: give one of " + list;
@@ -158,17 +151,6 @@ std::string BaudRateList() {
         list += (i > 0 ? ", " : "") + std::to_string(BaudRateTable[i]);
     }
     return list;
-}
-
-std::vector<int> CapacityChoices(bool legacy) {
-    if (legacy) {
-        return {std::begin(kLegacyCapacities), std::end(kLegacyCapacities)};
-    }
-    return {std::begin(kCapacities), std::end(kCapacities)};
-}
-
-int DefaultCapacity(bool legacy) {
-    return legacy ? kLegacyDefaultCapacity : kDefaultCapacity;
 }
 
 std::string ParseGlobalOptions(const std::vector<std::string>& args, EnvironmentLookup environment,

@@ -35,7 +35,3 @@ std::string SetDeviceId(const std::string& source, const std::string& text, Glob
 
 // "9600, 19200, ..., 921600".
 std::string BaudRateList();
-
-// The capacities the edition offers, and the one it starts with.
-std::vector<int> CapacityChoices(bool legacy);
-int DefaultCapacity(bool legacy);

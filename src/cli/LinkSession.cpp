@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "cli/BuiltInSimulator.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
 #include "cli/LinkOpener.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "operations/BuiltInModule.h"
 #include "platform/ScsiBackend.h"
 #include "protocol/Communication.h"
 
@@ -35,16 +35,21 @@ LinkSession::~LinkSession() {
     }
     // The simulator goes after the link that talked to it, and the link forgets it.
     if (m_simulator) {
-        m_link.SetPortAlias(SIMULATOR_PORT, "");
-        m_link.m_pDriveSource = nullptr;
+        m_link.SetPortAlias(BUILT_IN_MODULE_PORT, "");
+        m_simulator->ReleaseLink(m_link);
+        if (&CurrentScsiDriveSource() == &m_simulator->Drives()) {
+            SetScsiDriveSource(nullptr);
+        }
         m_simulator.reset();
     }
 }
 
 void LinkSession::PrepareDiscovery() {
-    if (m_options.port == SIMULATOR_PORT && !m_simulator) {
-        m_simulator = std::make_unique<BuiltInSimulator>();
-        m_simulator->AddDrive();
+    if (m_options.port == BUILT_IN_MODULE_PORT && !m_simulator) {
+        m_simulator = std::make_unique<BuiltInModule>();
+        // Discovery that goes through no link (the udev rule) finds the simulated drive too.
+        SetScsiDriveSource(&m_simulator->Drives());
+        m_simulator->PrepareLink(m_link, COMM_MODE_USB, BUILT_IN_MODULE_PORT);
     }
 }
 
@@ -53,20 +58,20 @@ ScsiDriveSource& LinkSession::DriveSource() {
 }
 
 int LinkSession::StartSimulator(std::string& failure) {
-    if (m_options.port != SIMULATOR_PORT) {
+    if (m_options.port != BUILT_IN_MODULE_PORT) {
         return CLI_EXIT_OK;
     }
     if (m_options.usb) {
         PrepareDiscovery();
         return CLI_EXIT_OK;
     }
-    m_simulator = std::make_unique<BuiltInSimulator>();
+    m_simulator = std::make_unique<BuiltInModule>();
     const int error = m_simulator->StartSerial();
     if (error != 0) {
         failure = std::string("the simulated module does not start: ") + std::strerror(error);
         return CLI_EXIT_LINK;
     }
-    m_link.SetPortAlias(SIMULATOR_PORT, m_simulator->DevicePath());
+    m_simulator->PrepareLink(m_link, COMM_MODE_SERIAL, BUILT_IN_MODULE_PORT);
     return CLI_EXIT_OK;
 }
 

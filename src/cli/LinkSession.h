@@ -4,7 +4,7 @@
 
 #include "cli/GlobalOptions.h"
 
-class BuiltInSimulator;
+class BuiltInModule;
 class CCommunication;
 class CliOutput;
 class LinkObserver;
@@ -46,6 +46,6 @@ private:
     CliOutput& m_output;
     ProgressBar& m_progress;
     LinkObserver* m_trace;
-    std::unique_ptr<BuiltInSimulator> m_simulator;
+    std::unique_ptr<BuiltInModule> m_simulator;
     bool m_open = false;
 };

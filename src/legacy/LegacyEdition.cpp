@@ -5,12 +5,10 @@
 #include "app/dialog/MainDialogControls.h"
 #include "app/dialog/RidgeonDlg.h"
 #include "legacy/LegacyDialogControls.h"
+#include "operations/Capacity.h"
 #include "platform/Edition.h"
 
 namespace {
-
-const int kFpCounts[] = {1700, 2000, 3000};
-constexpr int INITIAL_FP_COUNT_INDEX = 1;
 
 // The buttons only this window has.
 const ClickRoute kRoutes[] = {
@@ -30,9 +28,9 @@ const DialogProfile kProfile = {
     kRoutes,
     static_cast<int>(std::size(kRoutes)),
     IDC_LEGACY_FP_COUNT,
-    kFpCounts,
-    static_cast<int>(std::size(kFpCounts)),
-    INITIAL_FP_COUNT_INDEX,
+    EARLIER_CAPACITY_LIST.values,
+    EARLIER_CAPACITY_LIST.count,
+    EARLIER_CAPACITY_LIST.initialIndex,
     false,
     ProgressHead,
 };

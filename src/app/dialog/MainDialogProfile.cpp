@@ -3,8 +3,7 @@
 #include "app/dialog/DialogProfile.h"
 #include "app/dialog/MainDialogControls.h"
 #include "app/dialog/RidgeonDlg.h"
-
-const int FpCountTable[FP_COUNT_TABLE_SIZE] = {500, 1000, 1700, 2000, 3000};
+#include "operations/Capacity.h"
 
 const ClickRoute kSharedRoutes[] = {
     {IDC_CONNECT, &CRidgeonDlg::OnConnect},
@@ -63,8 +62,16 @@ QString ProgressHead(intptr_t kind) {
 }
 
 const DialogProfile kProfile = {
-    &kMainDialog, kMainCommandSet, kMainCommandSetSize, kRoutes, static_cast<int>(std::size(kRoutes)),
-    IDC_FP_COUNT, FpCountTable,    FP_COUNT_TABLE_SIZE, 0,       true,
+    &kMainDialog,
+    kMainCommandSet,
+    kMainCommandSetSize,
+    kRoutes,
+    static_cast<int>(std::size(kRoutes)),
+    IDC_FP_COUNT,
+    CURRENT_CAPACITY_LIST.values,
+    CURRENT_CAPACITY_LIST.count,
+    CURRENT_CAPACITY_LIST.initialIndex,
+    true,
     ProgressHead,
 };
 

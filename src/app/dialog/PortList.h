@@ -2,10 +2,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "operations/BuiltInModulePort.h"
+
 class QComboBox;
 
 // The entry of the port list that stands for the built-in simulated module.
-inline const QString kSimulatorPort = QStringLiteral("Simulator");
+inline const QString kSimulatorPort = QString::fromLatin1(BUILT_IN_MODULE_PORT);
 
 // The serial devices present now: USB adapters and modems, and the stable names the system gives them.
 QStringList PresentSerialDevices();

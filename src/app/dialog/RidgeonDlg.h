@@ -20,10 +20,6 @@ struct DialogProfile;
 // refused for its size (IMAGE_SIZE_REFUSED).
 QString ResultText(int nResult);
 
-// The fingerprint capacities the Fp Count list offers.
-constexpr int FP_COUNT_TABLE_SIZE = 5;
-extern const int FpCountTable[FP_COUNT_TABLE_SIZE];
-
 // The main window: every control of the module tool, the link to the module, and one handler per button.
 class CRidgeonDlg : public ControlTableDialog, public IWindowTarget {
 public:

@@ -9,13 +9,13 @@
 #include "platform/MessageBox.h"
 
 void CRidgeonDlg::PrepareSimulatorIfChosen() {
+    BuiltInModule& simulator = SimulatorPort::Instance();
     if (m_cmbComPort->currentText() != kSimulatorPort) {
-        SimulatorPort::Release(m_link);
+        simulator.ReleaseLink(m_link);
         return;
     }
-    SimulatorPort& simulator = SimulatorPort::Instance();
-    if (simulator.Start()) {
-        simulator.PrepareFor(m_link, m_nCommMode);
+    if (simulator.StartSerial() == 0) {
+        simulator.PrepareLink(m_link, m_nCommMode, BUILT_IN_MODULE_PORT);
     }
 }
 
