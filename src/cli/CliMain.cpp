@@ -14,7 +14,7 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/TraceObserver.h"
-#include "operations/BuiltInModule.h"
+#include "operations/BuiltInModulePort.h"
 #include "platform/Edition.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"

@@ -14,7 +14,7 @@
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
-#include "operations/BuiltInModule.h"
+#include "operations/BuiltInModulePort.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 

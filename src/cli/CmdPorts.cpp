@@ -6,7 +6,7 @@
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/PortScan.h"
-#include "operations/BuiltInModule.h"
+#include "operations/BuiltInModulePort.h"
 #include "protocol/UsbDiscovery.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/UdevRule.h"
-#include "operations/BuiltInModule.h"
+#include "operations/BuiltInModulePort.h"
 #include "transport/SerialPortNames.h"
 
 namespace {
