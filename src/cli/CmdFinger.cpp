@@ -5,11 +5,11 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/FingerWait.h"
 #include "cli/Interrupt.h"
 #include "cli/MatchOutcome.h"
 #include "cli/NumberText.h"
 #include "cli/Output.h"
+#include "operations/FingerWait.h"
 #include "platform/Ticks.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -24,8 +24,6 @@ constexpr int kDefaultCaptures = 3;
 constexpr int kMostCaptures = 3;
 // Pause after a capture the module could not use, so that the user sees why before the next prompt.
 constexpr uint32_t kBadCapturePauseMs = 1000;
-// Time the sensor needs after it is switched on before it can tell whether a finger lies on it.
-constexpr uint32_t kSensorSettleMs = 50;
 
 // Runs the steps, which set the report's outcome, then switches the sensor off on every way out (also
 // when the steps never switched it on) and reports.
@@ -38,7 +36,7 @@ int RunWithSensor(CliContext& context, CliReport& report, const std::function<vo
 // Waits for a finger; false with the outcome set when none came.
 bool FingerCaptured(CliContext& context, CliReport& report, const char* cancelText,
                     const std::string& failText) {
-    switch (WaitForFinger(context.link)) {
+    switch (WaitForFinger(context.link, [] { return StopRequested(); })) {
         case FingerWait::Captured:
             return true;
         case FingerWait::Stopped:
@@ -235,7 +233,7 @@ int RunPress(CliContext& context, const CommandArgs& /*args*/) {
         return report.exitStatus;
     }
     context.link.SwitchSensor(1);
-    Sleep(kSensorSettleMs);
+    Sleep(SENSOR_SETTLE_MS);
     uint8_t pressed = 0;
     const int result = context.link.IsPressFinger(&pressed);
     context.link.SwitchSensor(0);

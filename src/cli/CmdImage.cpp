@@ -9,12 +9,12 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/FingerImage.h"
-#include "cli/FingerWait.h"
 #include "cli/Interrupt.h"
 #include "cli/MatchOutcome.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "imaging/GrayBmp.h"
+#include "operations/FingerWait.h"
 #include "platform/Edition.h"
 #include "platform/Ticks.h"
 #include "protocol/Commands.h"
@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint8_t IMAGE_TYPE_FULL = 0;
 constexpr uint8_t IMAGE_TYPE_QUARTER = 1;
-// The sensor settles this long after it is switched on before the first poll.
-constexpr uint32_t kSensorSettleMs = 50;
 
 // Loads the image files; CLI_EXIT_OK or CLI_EXIT_FILE after the refusal was reported.
 int LoadImages(CliContext& context, CliReport& report, const std::vector<std::string>& paths,
@@ -45,8 +43,8 @@ int LoadImages(CliContext& context, CliReport& report, const std::vector<std::st
 int CaptureAndUpload(CliContext& context, CliReport& report, uint8_t type, FingerImage& image) {
     context.link.SwitchSensor(1);
     context.output.Prompt("Input your finger.");
-    Sleep(kSensorSettleMs);
-    switch (WaitForFinger(context.link)) {
+    Sleep(SENSOR_SETTLE_MS);
+    switch (WaitForFinger(context.link, [] { return StopRequested(); })) {
         case FingerWait::Captured:
             break;
         case FingerWait::Stopped:

@@ -1,22 +1,16 @@
 #include "app/workflows/FingerWait.h"
 
 #include "app/dialog/RidgeonDlg.h"
-#include "protocol/Commands.h"
 
 FingerWait WaitForFinger(CRidgeonDlg& dlg, const QString& cancelText, const QString& failText) {
-    for (;;) {
+    const FingerWait wait = WaitForFinger(dlg.m_link, [&dlg] {
         CRidgeonDlg::PumpMessages();
-        if (dlg.m_bCancel != 0) {
-            dlg.m_strResult = cancelText;
-            return FingerWait::Canceled;
-        }
-        const int result = dlg.m_link.CaptureImage();
-        if (result == 0) {
-            return FingerWait::Captured;
-        }
-        if (result == COMM_FAILED) {
-            dlg.m_strResult = failText;
-            return FingerWait::Failed;
-        }
+        return dlg.m_bCancel != 0;
+    });
+    if (wait == FingerWait::Stopped) {
+        dlg.m_strResult = cancelText;
+    } else if (wait == FingerWait::LinkFailed) {
+        dlg.m_strResult = failText;
     }
+    return wait;
 }

@@ -1,12 +1,11 @@
-#include "cli/FingerWait.h"
+#include "operations/FingerWait.h"
 
-#include "cli/Interrupt.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 
-FingerWait WaitForFinger(CCommunication& link) {
+FingerWait WaitForFinger(CCommunication& link, const std::function<bool()>& stopRequested) {
     for (;;) {
-        if (StopRequested()) {
+        if (stopRequested && stopRequested()) {
             return FingerWait::Stopped;
         }
         const int result = link.CaptureImage();
@@ -19,6 +18,6 @@ FingerWait WaitForFinger(CCommunication& link) {
     }
 }
 
-int ElapsedMs(unsigned t0, unsigned t1) {
+int ElapsedMs(uint32_t t0, uint32_t t1) {
     return static_cast<int>(t1 - t0);
 }
