@@ -13,6 +13,7 @@
 #include "cli/NumberText.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "operations/TemplateStore.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "store/ModuleDatabase.h"
@@ -79,8 +80,7 @@ int StoreFiles(CliContext& context, CliReport& report, const std::vector<std::st
         }
         int result = context.link.DownTemplate(0, bytes);
         if (result == 0) {
-            int duplicateId = 0;
-            result = context.link.StoreTemplate(batch.nextId, 0, &duplicateId);
+            result = StoreRamBuffer(context.link, batch.nextId).result;
         }
         if (result != 0) {
             SetResult(report, result, "");

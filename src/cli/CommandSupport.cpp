@@ -7,6 +7,7 @@
 #include "cli/NumberText.h"
 #include "cli/Output.h"
 #include "cli/Utf8.h"
+#include "operations/TemplateStore.h"
 #include "platform/CodePage.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -49,13 +50,11 @@ int Finish(CliContext& context, CliReport& report, int nResult, const std::strin
 }
 
 void StoreRamBuffer(CliContext& context, CliReport& report, int nId, const std::string& successText) {
-    int duplicateId = 0;
-    const int result = context.link.StoreTemplate(nId, 0, &duplicateId);
-    SetResult(report, result, successText);
-    if (result == ERR_DUPLICATION_ID) {
-        report.text =
-            "Result : Fail\r\nDuplication ID = " + std::to_string(static_cast<unsigned>(duplicateId));
-        report.fields.AddInt("duplicate_id", duplicateId);
+    const StoreOutcome stored = StoreRamBuffer(context.link, nId);
+    SetResult(report, stored.result, successText);
+    if (stored.result == ERR_DUPLICATION_ID) {
+        report.text = DuplicationIdText(stored.duplicateId);
+        report.fields.AddInt("duplicate_id", stored.duplicateId);
     }
 }
 

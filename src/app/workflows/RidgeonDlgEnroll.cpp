@@ -11,6 +11,7 @@
 #include "app/workflows/FingerWait.h"
 #include "app/workflows/ImageBuffer.h"
 #include "app/workflows/ImageUpload.h"
+#include "operations/TemplateStore.h"
 #include "platform/MessageBox.h"
 #include "protocol/ResultText.h"
 
@@ -40,15 +41,13 @@ bool IsIdFree(CRidgeonDlg& dlg) {
 
 // Stores RAM buffer 0 under the ID and sets the result text.
 void StoreEnrolledTemplate(CRidgeonDlg& dlg) {
-    int duplicateId = 0;
-    const int result = dlg.m_link.StoreTemplate(dlg.m_nUserId, 0, &duplicateId);
-    if (result == 0) {
+    const StoreOutcome stored = StoreRamBuffer(dlg.m_link, dlg.m_nUserId);
+    if (stored.result == 0) {
         dlg.m_strResult = QStringLiteral("Result : Success\r\nTemplate No : %1").arg(dlg.m_nUserId);
-    } else if (result == ERR_DUPLICATION_ID) {
-        dlg.m_strResult =
-            QStringLiteral("Result : Fail\r\nDuplication ID = %1").arg(static_cast<unsigned>(duplicateId));
+    } else if (stored.result == ERR_DUPLICATION_ID) {
+        dlg.m_strResult = QString::fromStdString(DuplicationIdText(stored.duplicateId));
     } else {
-        dlg.m_strResult = ResultText(result);
+        dlg.m_strResult = ResultText(stored.result);
     }
 }
 

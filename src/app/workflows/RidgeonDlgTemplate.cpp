@@ -10,6 +10,7 @@
 #include "app/dialog/RidgeonDlg.h"
 #include "app/files/FilePicker.h"
 #include "app/files/FolderDlg.h"
+#include "operations/TemplateStore.h"
 #include "platform/MessageBox.h"
 #include "protocol/ResultText.h"
 #include "store/ModuleDatabase.h"
@@ -60,8 +61,7 @@ void StoreTemplateFiles(CRidgeonDlg& dlg, const std::vector<std::string>& files)
         }
         int result = dlg.m_link.DownTemplate(0, abyTemplate);
         if (result == 0) {
-            int duplicateId = 0;
-            result = dlg.m_link.StoreTemplate(nextId, 0, &duplicateId);
+            result = StoreRamBuffer(dlg.m_link, nextId).result;
         }
         if (result != 0) {
             dlg.ShowResult(ResultText(result));
@@ -117,15 +117,13 @@ void CRidgeonDlg::OnDownTemplate() {
     if (result != 0) {
         m_strResult = ResultText(result);
     } else {
-        int duplicateId = 0;
-        result = m_link.StoreTemplate(m_nUserId, 0, &duplicateId);
-        if (result == 0) {
+        const StoreOutcome stored = StoreRamBuffer(m_link, m_nUserId);
+        if (stored.result == 0) {
             m_strResult = QStringLiteral("Result : Success");
-        } else if (result == ERR_DUPLICATION_ID) {
-            m_strResult = QStringLiteral("Result : Fail\r\nDuplication ID = %1")
-                              .arg(static_cast<unsigned>(duplicateId));
+        } else if (stored.result == ERR_DUPLICATION_ID) {
+            m_strResult = QString::fromStdString(DuplicationIdText(stored.duplicateId));
         } else {
-            m_strResult = ResultText(result);
+            m_strResult = ResultText(stored.result);
         }
     }
     UpdateData(false);
