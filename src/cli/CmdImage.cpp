@@ -70,7 +70,7 @@ int CaptureAndUpload(CliContext& context, CliReport& report, uint8_t type, Finge
         return result;
     }
     if (type == IMAGE_TYPE_QUARTER) {
-        image = DoubleQuarterImage(work.get(), width, height);
+        image = DoubledImage(work.get(), width, height);
         if (!image.pixels) {
             SetResult(report, ERR_MEMORY, "");
             return ERR_MEMORY;

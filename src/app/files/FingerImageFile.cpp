@@ -7,6 +7,7 @@
 #include "app/files/FilePicker.h"
 #include "app/workflows/ImageBuffer.h"
 #include "imaging/GrayBmp.h"
+#include "operations/FingerImageSize.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 
@@ -17,14 +18,6 @@ constexpr char kOpenFilter[] = "BMP File(*.bmp)|*.bmp|All File(*.*)|*.*||";
 constexpr size_t MAX_OPEN_PATH = 255;
 
 }  // namespace
-
-bool IsAcceptedImageSize(int nWidth, int nHeight) {
-    // The earlier edition never knew the 192-pixel sensor.
-    const bool small = !IsLegacyEdition();
-    const bool width = (small && nWidth == 192) || nWidth == 202 || nWidth == 242;
-    const bool height = (small && nHeight == 192) || nHeight == 258 || nHeight == 266;
-    return width && height;
-}
 
 QString QtFileFilter(const char* pszFilter) {
     const QStringList parts = QString::fromUtf8(pszFilter).split(QLatin1Char('|'));
@@ -63,7 +56,7 @@ bool LoadFingerImage(const std::string& strPath, std::unique_ptr<uint8_t[]>& pby
         ShowMessageBox("Load Fail!!!", "", MB_OK);
         return false;
     }
-    if (!IsAcceptedImageSize(nWidth, nHeight)) {
+    if (!IsAcceptedImageSize(nWidth, nHeight, IsLegacyEdition())) {
         pbyImage.reset();
         ShowMessageBox("Image size is not correct!", "", MB_OK);
         return false;

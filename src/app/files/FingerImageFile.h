@@ -9,10 +9,6 @@ class QWidget;
 
 // Finger image files as Open image and Enroll From Image take them.
 
-// The sizes the module works with: width 192, 202 or 242 and height 192, 258 or 266, each on its own; the
-// earlier edition knows 202 or 242 by 258 or 266 only.
-bool IsAcceptedImageSize(int nWidth, int nHeight);
-
 // A file filter as the workflows state it ("Text(*.txt)|*.txt|All(*.*)|*.*||"), in the form Qt's dialogs
 // take.
 QString QtFileFilter(const char* pszFilter);

@@ -8,23 +8,6 @@
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 
-namespace {
-
-// Each pixel of the w × h image in `from` fills a 2 × 2 square of g_imageScratch.
-void DoubleIntoScratch(const uint8_t* from, int w, int h) {
-    const int doubledWidth = 2 * w;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* top = g_imageScratch + static_cast<size_t>(2 * y) * doubledWidth;
-        uint8_t* bottom = top + doubledWidth;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t pixel = from[static_cast<size_t>(y) * w + x];
-            top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = pixel;
-        }
-    }
-}
-
-}  // namespace
-
 int UploadFingerImage(CCommunication& link, uint8_t byType) {
     std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[IMAGE_BUFFER_SIZE]);
     if (!work) {
@@ -40,7 +23,7 @@ int UploadFingerImage(CCommunication& link, uint8_t byType) {
         return result;
     }
     if (quarter) {
-        DoubleIntoScratch(work.get(), width, height);
+        DoubleQuarterImage(work.get(), width, height, g_imageScratch);
         width *= 2;
         height *= 2;
         std::memcpy(g_imageBuffer, g_imageScratch, static_cast<size_t>(width) * height);
