@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "SimTestPackets.h"
 #include "protocol/Commands.h"
@@ -328,6 +329,12 @@ TEST(SimSerialOptions, LateAnswerIsGoingFromItsFirstPacketToItsLast) {
     ASSERT_EQ(host.Receive(26, 2000).size(), 26u);
     EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::Going);
     EXPECT_EQ(host.Receive(388, 3000).size(), 388u);
+    // The serving thread marks the answer gone once its write returns, which may be just after the host
+    // has read the last byte.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    while (faults.LateAnswerState() != SimFaults::LateState::None && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(faults.LateAnswerState(), SimFaults::LateState::None);
 }
 
