@@ -85,7 +85,6 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
     TraceObserver trace;
     LinkObserver* const tracer = options.trace ? &trace : nullptr;
     CCommunication link;
-    ConfigureCliLink(link, options);
     int status = CLI_EXIT_OK;
     {
         LinkSession session(link, options, output, progress, tracer);

@@ -108,8 +108,6 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     // Both modules are open before anything moves: a target that cannot be reached costs no backup.
     CCommunication& sourceLink = context.link;
     CCommunication targetLink;
-    ConfigureCliLink(sourceLink, source);
-    ConfigureCliLink(targetLink, target);
     LinkSession sourceSession(sourceLink, source, context.output, context.progress, context.trace);
     LinkSession targetSession(targetLink, target, context.output, context.progress, context.trace);
     if (!OpenSide(context, report, sourceSession, "--from " + *from) ||

@@ -11,15 +11,13 @@
 #include "platform/ScsiBackend.h"
 #include "protocol/Communication.h"
 
-void ConfigureCliLink(CCommunication& link, const GlobalOptions& options) {
-    link.SetLegacy(options.legacy);
-    link.m_nFpCount = options.capacity;
-    link.m_pStop = &g_nStopSignal;
-}
-
 LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output,
                          ProgressBar& progress, LinkObserver* trace)
-    : m_link(link), m_options(options), m_output(output), m_progress(progress), m_trace(trace) {}
+    : m_link(link), m_options(options), m_output(output), m_progress(progress), m_trace(trace) {
+    m_link.SetLegacy(options.legacy);
+    m_link.m_nFpCount = options.capacity;
+    m_link.m_pStop = &g_nStopSignal;
+}
 
 LinkSession::~LinkSession() {
     if (m_open) {
@@ -87,7 +85,9 @@ int LinkSession::Open(std::string& failure) {
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    m_link.m_pDriveSource = &DriveSource();
+    if (!m_simulator) {
+        m_link.m_pDriveSource = &CurrentScsiDriveSource();
+    }
     if (m_trace != nullptr) {
         m_link.Subscribe(m_trace);
         m_output.SetBeforeWrite([this] { m_link.FlushObservers(); });

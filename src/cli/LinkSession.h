@@ -11,15 +11,12 @@ class LinkObserver;
 class ProgressBar;
 class ScsiDriveSource;
 
-// Gives a link what the global options say of the module: its edition and capacity; and the stop
-// request of Ctrl+C.
-void ConfigureCliLink(CCommunication& link, const GlobalOptions& options);
-
-// The device link of one run. It is opened when a command first needs it, after the command has checked
-// its arguments, so that a refused command sends nothing; it is closed at the end of the run. The built-in
-// simulator, when the port names it, starts with it and serves this link alone. While open, the link's
-// failures that the window would show in a message box go to stderr, and the trace (when given) sees its
-// packets.
+// The device link of one run, given what the options say of the module (its edition and capacity) and
+// the stop request of Ctrl+C when the session is made. It is opened when a command first needs it, after the
+// command has checked its arguments, so that a refused command sends nothing; it is closed at the end of the
+// run. The built-in simulator, when the port names it, starts with it and serves this link alone. While open,
+// the link's failures that the window would show in a message box go to stderr, and the trace (when given)
+// sees its packets.
 class LinkSession {
 public:
     LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output, ProgressBar& progress,

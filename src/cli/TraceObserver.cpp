@@ -29,19 +29,14 @@ void TraceObserver::OnLinkEvent(const LinkEvent& event) {
         case LinkEventKind::TransferBegin:
             return;
         case LinkEventKind::TransferEnd: {
-            const uint64_t startMs = event.transfer.startMs;
-            const TransferSummary transfer =
-                SummariseTransfer(event.transfer, event.timeMs > startMs ? event.timeMs - startMs : 0);
+            const TransferSummary transfer = SummariseTransfer(event.transfer, event.transfer.durationMs);
             line = FormatTransferTrace(transfer, TraceTimeAt(event.timeMs));
             break;
         }
         case LinkEventKind::Packet: {
             const PacketFields fields =
                 DecodePacket(event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
-            line = FormatPacketTrace(fields, event.direction, TraceTimeAt(event.timeMs));
-            if (event.fate != PacketFate::Taken) {
-                line += std::string(" (") + PacketFateText(event.fate) + ")";
-            }
+            line = FormatPacketTrace(fields, event.direction, TraceTimeAt(event.timeMs), event.fate);
             break;
         }
     }

@@ -22,7 +22,6 @@ public:
     // Serves the module on its terminal, once; 0, or the errno of the step that failed. Its thread takes no
     // stop signal: the program's own thread handles Ctrl+C.
     int StartSerial();
-    bool IsServing() const { return m_serving; }
     // The terminal the module is served on, once started.
     const std::string& DevicePath() const { return m_endpoint.DevicePath(); }
     // The drive source that lists the module's drive alone.

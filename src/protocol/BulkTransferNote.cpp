@@ -16,6 +16,7 @@ BulkTransferAnnouncer::BulkTransferAnnouncer(LinkState& link, uint16_t wCmd, boo
 
 int BulkTransferAnnouncer::End(int nResult) {
     m_note.result = nResult;
+    m_note.durationMs = GetTickCount64() - m_note.startMs;
     m_link.NotifyTransfer(LinkEventKind::TransferEnd, m_note);
     return nResult;
 }

@@ -10,6 +10,7 @@ struct BulkTransferNote {
     bool usb = false;         // raw transfers through the module's drive rather than data packets
     uint64_t totalBytes = 0;  // what the transfer was to move
     uint64_t startMs = 0;     // GetTickCount64() when it began
+    uint64_t durationMs = 0;  // at the end: how long it took
     // At the end: what was moved, in how many data packets (serial) or raw transfers (USB), and how it
     // ended: 0, the module's result code or COMM_FAILED.
     uint64_t movedBytes = 0;

@@ -38,10 +38,7 @@ LinkFailure OpenFailure(LinkFailureKind kind, int32_t systemError, const std::st
 CCommunication::CCommunication()
     : m_pState(std::make_unique<LinkState>()), m_port(std::make_unique<SerialPacketPort>(*this)) {}
 
-CCommunication::~CCommunication() {
-    // The port goes first, then the state with the serial line and the observers' thread.
-    m_port.reset();
-}
+CCommunication::~CCommunication() = default;
 
 int CCommunication::OpenConnection(int nMode, const std::string& strPortName, int nBaudIndex, uint8_t bySrcId,
                                    uint8_t byDstId) {

@@ -156,7 +156,7 @@ public:
     const volatile std::sig_atomic_t* m_pStop = nullptr;
 
 private:
-    // The state of the connection; made first, as the port refers to it.
+    // The state of the connection; made before the port, which refers to it, and so gone after it.
     std::unique_ptr<LinkState> m_pState;
     // Frames and exchanges a command; the module's result code or COMM_FAILED.
     int Command(uint16_t wCmd, const uint8_t* pbyPayload = nullptr, uint16_t wLength = 0);

@@ -1,12 +1,14 @@
 #include "protocol/LinkFailure.h"
 
-#include <utility>
+#include "protocol/OpenFailureText.h"
 
-LinkFailure MakeLinkFailure(LinkFailureKind kind, int32_t systemError, std::string reason) {
+LinkFailure MakeLinkFailure(LinkFailureKind kind, int32_t systemError) {
     LinkFailure failure;
     failure.kind = kind;
     failure.systemError = systemError;
-    failure.reason = std::move(reason);
+    if (systemError != 0) {
+        failure.reason = SerialErrorText(systemError);
+    }
     return failure;
 }
 

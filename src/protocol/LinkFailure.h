@@ -31,8 +31,9 @@ struct LinkFailure {
     explicit operator bool() const { return kind != LinkFailureKind::None; }
 };
 
-// A failure of the kind, with the system's reason where there is one, and no message box.
-LinkFailure MakeLinkFailure(LinkFailureKind kind, int32_t systemError = 0, std::string reason = {});
+// A failure of the kind with the system's result number (the serial driver's or an errno; 0 for none) and
+// its reason in words, and no message box.
+LinkFailure MakeLinkFailure(LinkFailureKind kind, int32_t systemError = 0);
 
 // "no answer", "bad answer", ...: the kind in a few words.
 const char* LinkFailureKindName(LinkFailureKind kind);

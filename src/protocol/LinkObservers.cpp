@@ -3,18 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-const char* PacketFateText(PacketFate fate) {
-    switch (fate) {
-        case PacketFate::Taken:
-            return "";
-        case PacketFate::Stale:
-            return "passed over: answer to another command";
-        case PacketFate::Foreign:
-            return "passed over: addressed to another host";
-    }
-    return "";
-}
-
 LinkObservers::~LinkObservers() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

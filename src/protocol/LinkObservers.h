@@ -16,13 +16,6 @@
 
 enum class LinkEventKind { Packet, TransferBegin, TransferEnd };
 
-// What the link did with a packet it received.
-enum class PacketFate {
-    Taken,    // the answer it waited for, or one it refused (a failed check shows in the bytes)
-    Stale,    // passed over: an answer to another command, late or left over
-    Foreign,  // passed over: addressed to another host on the same line
-};
-
 struct LinkEvent {
     LinkEventKind kind = LinkEventKind::Packet;
     PacketDirection direction = PacketDirection::Sent;
@@ -31,9 +24,6 @@ struct LinkEvent {
     std::vector<uint8_t> bytes;  // the packet as it crossed the link (Packet events)
     BulkTransferNote transfer;   // TransferBegin and TransferEnd
 };
-
-// "passed over: answer to another command" and the like; empty for a packet taken.
-const char* PacketFateText(PacketFate fate);
 
 class LinkObserver {
 public:

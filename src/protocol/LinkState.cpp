@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/Ticks.h"
-#include "protocol/OpenFailureText.h"
 
 void LinkState::Notify(PacketDirection direction, PacketFate fate) {
     if (!m_observers.Any()) {
@@ -35,17 +34,4 @@ void LinkState::Fail(LinkFailure failure) {
     if (m_failureSink) {
         m_failureSink(m_failure);
     }
-}
-
-void LinkState::FailSerial(LinkFailureKind kind, std::string text, std::string caption, unsigned flags) {
-    LinkFailure failure;
-    failure.kind = kind;
-    failure.systemError = m_serialPort.GetLastError();
-    if (failure.systemError != 0) {
-        failure.reason = SerialErrorText(failure.systemError);
-    }
-    failure.text = std::move(text);
-    failure.caption = std::move(caption);
-    failure.boxFlags = flags;
-    Fail(std::move(failure));
 }

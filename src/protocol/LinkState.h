@@ -58,7 +58,4 @@ struct LinkState {
     void NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note);
     // Records a failure and hands it to the sink.
     void Fail(LinkFailure failure);
-    // A failure of the serial line: its kind, with the driver's last result as the reason.
-    void FailSerial(LinkFailureKind kind, std::string text = {}, std::string caption = {},
-                    unsigned flags = 0);
 };

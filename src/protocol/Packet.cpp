@@ -30,9 +30,8 @@ bool WritePacket(LinkState& link) {
 }
 
 // Reads exactly length bytes: the first Read waits at most firstWaitMs for bytes to begin, every further
-// one restWaitMs, as a packet that has begun to arrive is given its whole time to end. The earlier edition
-// takes each piece of a packet from one Read: whatever it does not deliver keeps the driver's fill bytes,
-// and the packet then fails its check.
+// one restWaitMs. The earlier edition takes each piece of a packet from one Read: whatever it does not
+// deliver keeps the driver's fill bytes, and the packet then fails its check.
 bool ReadPiece(LinkState& link, uint8_t* destination, int32_t length, uint32_t firstWaitMs,
                uint32_t restWaitMs) {
     if (length <= 0) {
@@ -42,23 +41,11 @@ bool ReadPiece(LinkState& link, uint8_t* destination, int32_t length, uint32_t f
         return link.m_serialPort.Read(destination, static_cast<uint32_t>(length), nullptr, nullptr,
                                       firstWaitMs) == ERROR_SUCCESS;
     }
-    int32_t received = 0;
-    while (received < length) {
-        const auto missing = static_cast<uint32_t>(length - received);
-        uint32_t count = 0;
-        const uint32_t waitMs = received == 0 ? firstWaitMs : restWaitMs;
-        if (link.m_serialPort.Read(destination + received, missing, &count, nullptr, waitMs) !=
-                ERROR_SUCCESS ||
-            count > missing) {
-            return false;
-        }
-        received += static_cast<int32_t>(count);
-    }
-    return true;
+    return ReadExact(link.m_serialPort, destination, length, restWaitMs, firstWaitMs);
 }
 
-// Milliseconds left of a wait on the line that may last timeoutMs; at least 1 while any is left. It runs
-// on the steady clock, as the serial driver's own waits do, so that the two always agree.
+// Milliseconds left of a wait on the line that may last timeoutMs. It runs on the steady clock, as the
+// serial driver's own waits do, so that the two always agree.
 class WaitClock {
 public:
     explicit WaitClock(uint32_t timeoutMs)
@@ -74,12 +61,16 @@ private:
     std::chrono::steady_clock::time_point m_end;
 };
 
-// True when the packet of the given size has the prefix and a right checksum but answers another command:
-// an answer that came late or was left over, which the link passes over.
-bool AnswersOtherCommand(const uint8_t* pbyPacket, int32_t nSize, uint16_t wPrefix, uint16_t wCmd) {
-    return GetU16(pbyPacket + PKT_COMMAND) != wCmd &&
-           CheckPacket(pbyPacket, nSize, wPrefix, GetU16(pbyPacket + PKT_COMMAND));
-}
+// The packet a wait is for, how long it may take, and what the window shows when it does not come.
+struct Awaited {
+    uint16_t prefix;  // PREFIX_RESPONSE or PREFIX_RESPONSE_DATA
+    uint16_t command;
+    const uint8_t* hostId;    // a response must be addressed to it; null: data packets are not checked
+    uint32_t timeoutMs;       // for the packet to begin, passed-over packets included
+    uint32_t pieceMs;         // for each further piece once it has begun
+    const char* missingText;  // the message box for a packet that does not come; null for none
+    const char* missingCaption;
+};
 
 // Reads the body of the response data packet whose head is in the buffer. A length that would not fit
 // the packet buffer cannot come from a sound module: the bytes are left unread and the receive fails.
@@ -96,41 +87,45 @@ bool ReadDataBody(LinkState& link) {
     return true;
 }
 
-// Failed: the failure is recorded; Unread: the bytes of the packet did not come.
-enum class Receipt { Taken, PassedOver, Failed, Unread };
-
-// One packet while a response is awaited: the response, someone else's packet, or a failure.
-Receipt ReceiveOneResponse(LinkState& link, uint16_t wCmd, uint8_t byHostId, uint32_t waitMs) {
-    const uint32_t pieceMs = ResponseTimeoutMs(link, wCmd);
-    const bool byHead = !link.m_bLegacy;
-    const int32_t first = byHead ? DATA_PACKET_HEAD_SIZE : FIXED_PACKET_SIZE;
-    if (!ReadPiece(link, link.m_packetBuffer, first, waitMs, pieceMs)) {
-        return Receipt::Unread;
+// Reads one packet whole into the buffer: its head, then what its prefix calls for, the rest of a response
+// or the body of a data packet; a head of any other prefix is read as the kind awaited. The earlier
+// edition reads the kind awaited in its pieces, a response in one.
+bool ReadPacket(LinkState& link, const Awaited& awaited, uint32_t waitMs) {
+    uint8_t* buffer = link.m_packetBuffer;
+    const bool oneResponsePiece = link.m_bLegacy && awaited.prefix == PREFIX_RESPONSE;
+    const int32_t head = oneResponsePiece ? FIXED_PACKET_SIZE : DATA_PACKET_HEAD_SIZE;
+    if (!ReadPiece(link, buffer, head, waitMs, awaited.pieceMs)) {
+        return false;
     }
-    // A data packet is never the response: one that came late for another command is read whole and
-    // passed over.
-    if (byHead && GetU16(link.m_packetBuffer + PKT_PREFIX) == PREFIX_RESPONSE_DATA) {
-        if (!ReadDataBody(link)) {
-            return Receipt::Unread;
-        }
-        link.Notify(PacketDirection::Received, PacketFate::Stale);
-        return Receipt::PassedOver;
+    const uint16_t prefix = GetU16(buffer + PKT_PREFIX);
+    const bool known = prefix == PREFIX_RESPONSE || prefix == PREFIX_RESPONSE_DATA;
+    const uint16_t kind = link.m_bLegacy || !known ? awaited.prefix : prefix;
+    if (kind != PREFIX_RESPONSE) {
+        return ReadDataBody(link);
     }
-    if (byHead &&
-        !ReadPiece(link, link.m_packetBuffer + first, FIXED_PACKET_SIZE - first, pieceMs, pieceMs)) {
-        return Receipt::Unread;
+    if (!ReadPiece(link, buffer + head, FIXED_PACKET_SIZE - head, awaited.pieceMs, awaited.pieceMs)) {
+        return false;
     }
     link.m_packetLength = FIXED_PACKET_SIZE;
-    if (AnswersOtherCommand(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
+    return true;
+}
+
+enum class Receipt { Taken, PassedOver, Failed };
+
+// What the link does with the packet it read: takes it, passes it over (someone else's answer), or fails
+// the exchange for it.
+Receipt Judge(LinkState& link, const Awaited& awaited) {
+    const uint8_t* packet = link.m_packetBuffer;
+    if (IsLeftOverAnswer(packet, link.m_packetLength, awaited.prefix, awaited.command)) {
         link.Notify(PacketDirection::Received, PacketFate::Stale);
         return Receipt::PassedOver;
     }
-    if (!CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
+    if (!CheckPacket(packet, link.m_packetLength, awaited.prefix, awaited.command)) {
         link.Notify(PacketDirection::Received);
         link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
         return Receipt::Failed;
     }
-    if (link.m_packetBuffer[PKT_DST_ID] != byHostId) {
+    if (awaited.hostId != nullptr && packet[PKT_DST_ID] != *awaited.hostId) {
         // An answer to another host on the same line.
         link.Notify(PacketDirection::Received, PacketFate::Foreign);
         return Receipt::PassedOver;
@@ -139,41 +134,33 @@ Receipt ReceiveOneResponse(LinkState& link, uint16_t wCmd, uint8_t byHostId, uin
     return Receipt::Taken;
 }
 
-// One packet while a data packet is awaited.
-Receipt ReceiveOneDataPacket(LinkState& link, uint16_t wCmd, uint32_t waitMs) {
-    const uint32_t pieceMs = link.m_timeouts.dataReadMs;
-    if (!ReadPiece(link, link.m_packetBuffer, DATA_PACKET_HEAD_SIZE, waitMs, pieceMs)) {
-        return Receipt::Unread;
+// Records the packet that did not come, with the system's reason.
+void FailMissing(LinkState& link, const Awaited& awaited, int32_t error) {
+    LinkFailure failure = MakeLinkFailure(LinkFailureKind::NoAnswer, error);
+    if (awaited.missingText != nullptr) {
+        failure.text = awaited.missingText;
+        failure.caption = awaited.missingCaption;
+        failure.boxFlags = MB_OK | MB_ICONWARNING;
     }
-    // A response that answers another command came late for it: read whole and passed over.
-    if (!link.m_bLegacy && GetU16(link.m_packetBuffer + PKT_PREFIX) == PREFIX_RESPONSE) {
-        if (!ReadPiece(link, link.m_packetBuffer + DATA_PACKET_HEAD_SIZE,
-                       FIXED_PACKET_SIZE - DATA_PACKET_HEAD_SIZE, pieceMs, pieceMs)) {
-            return Receipt::Unread;
+    link.Fail(std::move(failure));
+}
+
+// Receives packets until the one awaited comes (true), or one fails its checks, or none comes in time
+// (false, recorded). Packets passed over give the wait no more time.
+bool Await(LinkState& link, const Awaited& awaited) {
+    const WaitClock wait(awaited.timeoutMs);
+    for (uint32_t left = wait.Left(); left > 0; left = wait.Left()) {
+        if (!ReadPacket(link, awaited, left)) {
+            FailMissing(link, awaited, link.m_serialPort.GetLastError());
+            return false;
         }
-        link.m_packetLength = FIXED_PACKET_SIZE;
-        if (AnswersOtherCommand(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
-            link.Notify(PacketDirection::Received, PacketFate::Stale);
-            return Receipt::PassedOver;
+        const Receipt receipt = Judge(link, awaited);
+        if (receipt != Receipt::PassedOver) {
+            return receipt == Receipt::Taken;
         }
-        link.Notify(PacketDirection::Received);
-        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
-        return Receipt::Failed;
     }
-    if (!ReadDataBody(link)) {
-        return Receipt::Unread;
-    }
-    if (!link.m_bLegacy &&
-        AnswersOtherCommand(link.m_packetBuffer, link.m_packetLength, PREFIX_RESPONSE_DATA, wCmd)) {
-        link.Notify(PacketDirection::Received, PacketFate::Stale);
-        return Receipt::PassedOver;
-    }
-    link.Notify(PacketDirection::Received);
-    if (!CheckPacket(link.m_packetBuffer, link.m_packetLength, PREFIX_RESPONSE_DATA, wCmd)) {
-        link.Fail(MakeLinkFailure(LinkFailureKind::BadAnswer));
-        return Receipt::Failed;
-    }
-    return Receipt::Taken;
+    FailMissing(link, awaited, ERROR_TIMEOUT);
+    return false;
 }
 
 }  // namespace
@@ -223,6 +210,19 @@ bool MakeDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byD
     return true;
 }
 
+bool IsLeftOverAnswer(const uint8_t* pbyPacket, int32_t nSize, uint16_t wAwaitedPrefix, uint16_t wCmd) {
+    if (pbyPacket == nullptr || nSize < DATA_PACKET_OVERHEAD) {
+        return false;
+    }
+    const uint16_t prefix = GetU16(pbyPacket + PKT_PREFIX);
+    const uint16_t command = GetU16(pbyPacket + PKT_COMMAND);
+    if (prefix != PREFIX_RESPONSE && prefix != PREFIX_RESPONSE_DATA) {
+        return false;
+    }
+    const bool dataBeforeResponse = prefix == PREFIX_RESPONSE_DATA && wAwaitedPrefix == PREFIX_RESPONSE;
+    return (command != wCmd || dataBeforeResponse) && CheckPacket(pbyPacket, nSize, prefix, command);
+}
+
 bool CheckPacket(const uint8_t* pbyPacket, int32_t nSize, uint16_t wPrefix, uint16_t wCmd) {
     if (pbyPacket == nullptr || nSize < DATA_PACKET_OVERHEAD) {
         return false;
@@ -241,49 +241,21 @@ bool SendCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t 
     link.m_serialPort.Purge();
     link.Notify(PacketDirection::Sent);
     if (!WritePacket(link)) {
-        link.FailSerial(LinkFailureKind::SendFailed);
+        link.Fail(MakeLinkFailure(LinkFailureKind::SendFailed, link.m_serialPort.GetLastError()));
         return false;
     }
     return ReceiveResponsePacket(link, wCmd, bySrcId);
 }
 
 bool ReceiveResponsePacket(LinkState& link, uint16_t wCmd, uint8_t byHostId) {
-    const WaitClock wait(ResponseTimeoutMs(link, wCmd));
-    for (uint32_t left = wait.Left(); left > 0; left = wait.Left()) {
-        const Receipt receipt = ReceiveOneResponse(link, wCmd, byHostId, left);
-        if (receipt == Receipt::Unread) {
-            link.FailSerial(LinkFailureKind::NoAnswer);
-        }
-        if (receipt != Receipt::PassedOver) {
-            return receipt == Receipt::Taken;
-        }
-    }
-    link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT, "timed out"));
-    return false;
+    const uint32_t timeoutMs = ResponseTimeoutMs(link, wCmd);
+    return Await(link, {PREFIX_RESPONSE, wCmd, &byHostId, timeoutMs, timeoutMs, nullptr, nullptr});
 }
 
 bool ReceiveDataPacket(LinkState& link, uint16_t wCmd) {
-    const WaitClock wait(link.m_timeouts.dataReadMs);
-    for (uint32_t left = wait.Left(); left > 0; left = wait.Left()) {
-        switch (ReceiveOneDataPacket(link, wCmd, left)) {
-            case Receipt::Taken:
-                return true;
-            case Receipt::PassedOver:
-                continue;
-            case Receipt::Failed:
-                return false;
-            case Receipt::Unread:
-                link.FailSerial(LinkFailureKind::NoAnswer, "Please check connection with device", "Err",
-                                MB_OK | MB_ICONWARNING);
-                return false;
-        }
-    }
-    LinkFailure failure = MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT, "timed out");
-    failure.text = "Please check connection with device";
-    failure.caption = "Err";
-    failure.boxFlags = MB_OK | MB_ICONWARNING;
-    link.Fail(std::move(failure));
-    return false;
+    const uint32_t timeoutMs = link.m_timeouts.dataReadMs;
+    return Await(link, {PREFIX_RESPONSE_DATA, wCmd, nullptr, timeoutMs, timeoutMs,
+                        "Please check connection with device", "Err"});
 }
 
 bool SendDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId) {
@@ -291,8 +263,11 @@ bool SendDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byD
     (void)byDstId;
     link.Notify(PacketDirection::Sent);
     if (!WritePacket(link)) {
-        link.FailSerial(LinkFailureKind::SendFailed, "Fail in sending a command packet !",
-                        "Communication Error", MB_OK | MB_ICONWARNING);
+        LinkFailure failure = MakeLinkFailure(LinkFailureKind::SendFailed, link.m_serialPort.GetLastError());
+        failure.text = "Fail in sending a command packet !";
+        failure.caption = "Communication Error";
+        failure.boxFlags = MB_OK | MB_ICONWARNING;
+        link.Fail(std::move(failure));
         return false;
     }
     return ReceiveDataPacket(link, wCmd);

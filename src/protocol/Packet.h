@@ -19,12 +19,17 @@ bool MakeCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t 
 bool MakeDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId, const uint8_t* pbyData,
                     uint16_t wDataLen);
 
+// True when the packet is well formed (a module's prefix and a right checksum) but is not the one awaited:
+// it answers another command, or it is a data packet where a response is awaited (a data packet never comes
+// before its response). The link passes such an answer over: it came late, or was left over.
+bool IsLeftOverAnswer(const uint8_t* pbyPacket, int32_t nSize, uint16_t wAwaitedPrefix, uint16_t wCmd);
+
 // True when the prefix, the checksum over all but the last two bytes, and the command code all match.
 bool CheckPacket(const uint8_t* pbyPacket, int32_t nSize, uint16_t wPrefix, uint16_t wCmd);
 
-// The exchanges on the serial line. A received packet that answers another command, or is addressed to
-// another host, is passed over (and shown to the observers as such) while the wait goes on within the same
-// time-out: a late answer costs only the command it was late for. Each failure is recorded in the link.
+// The exchanges on the serial line. A left-over answer, or a response addressed to another host, is passed
+// over (and shown to the observers as such) while the wait goes on within the same time-out: a late answer
+// costs only the command it was late for. Each failure is recorded in the link.
 bool SendCommandPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId);
 bool ReceiveResponsePacket(LinkState& link, uint16_t wCmd, uint8_t byHostId);
 bool SendDataPacket(LinkState& link, uint16_t wCmd, uint8_t bySrcId, uint8_t byDstId);

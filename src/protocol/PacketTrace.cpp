@@ -96,8 +96,20 @@ const char* PacketKindName(PacketKind kind) {
     return "unknown";
 }
 
-std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction,
-                              const std::string& time) {
+std::string PacketFateMark(PacketFate fate) {
+    switch (fate) {
+        case PacketFate::Taken:
+            return {};
+        case PacketFate::Stale:
+            return " (passed over: answer to another command)";
+        case PacketFate::Foreign:
+            return " (passed over: addressed to another host)";
+    }
+    return {};
+}
+
+std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction, const std::string& time,
+                              PacketFate fate) {
     char head[160];
     std::snprintf(head, sizeof(head), "%s %s %-13s", time.c_str(),
                   direction == PacketDirection::Sent ? "TX" : "RX", PacketKindName(packet.kind));
@@ -118,7 +130,7 @@ std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direct
     if (packet.size >= DATA_PACKET_OVERHEAD && !packet.checksumOk) {
         line += " BAD CHECKSUM";
     }
-    line += "  " + packet.hex;
+    line += "  " + packet.hex + PacketFateMark(fate);
     return line;
 }
 

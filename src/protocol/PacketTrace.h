@@ -12,6 +12,17 @@
 enum class PacketKind { Command, Response, CommandData, ResponseData, Unknown };
 enum class PacketDirection { Sent, Received };
 
+// What the link did with a packet it received.
+enum class PacketFate {
+    Taken,    // the answer it waited for, or one it refused (a failed check shows in the bytes)
+    Stale,    // passed over: an answer to another command, late or left over
+    Foreign,  // passed over: addressed to another host on the same line
+};
+
+// " (passed over: answer to another command)" and the like, as the trace and the monitor mark a packet;
+// empty for a packet taken.
+std::string PacketFateMark(PacketFate fate);
+
 // Bytes shown in hex; more are marked with an ellipsis.
 constexpr int TRACE_HEX_BYTES = 64;
 
@@ -44,7 +55,9 @@ const char* PacketKindName(PacketKind kind);
 //   12:00:01.250 TX command       GetUserCount (0x48) 0->1 len 4  AA 55 00 01 48 00 04 00 ...
 //   12:00:01.262 RX response      GetUserCount (0x48) 1->0 len 2 result 0 "Succcess"  55 AA ...
 // The time is the caller's, so that both outputs of a packet show the same one.
-std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction, const std::string& time);
+// A packet the link passed over ends with its mark.
+std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction, const std::string& time,
+                              PacketFate fate = PacketFate::Taken);
 
 // A bulk transfer as a whole, from its note and the time it took.
 struct TransferSummary {

@@ -73,7 +73,7 @@ bool PollUntilAnswered(LinkState& link, ScsiBackend* hDevice, PollCount& polls, 
         }
         Sleep(USB_POLL_INTERVAL_MS);
         if (!polls.Next()) {
-            link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT, "timed out"));
+            link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT));
             return false;
         }
         if (!AllFiller(link.m_packetBuffer, nCount)) {
@@ -105,9 +105,7 @@ bool UsbReceiveResponsePacket(LinkState& link, ScsiBackend* hDevice, uint16_t wC
             return false;
         }
         link.m_packetLength = FIXED_PACKET_SIZE;
-        const uint16_t answered = GetU16(link.m_packetBuffer + PKT_COMMAND);
-        if (answered != wCmd &&
-            CheckPacket(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, answered)) {
+        if (IsLeftOverAnswer(link.m_packetBuffer, FIXED_PACKET_SIZE, PREFIX_RESPONSE, wCmd)) {
             link.Notify(PacketDirection::Received, PacketFate::Stale);
             continue;
         }

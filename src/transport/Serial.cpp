@@ -638,12 +638,14 @@ int32_t CSerial::Purge() {
     return m_nLastError;
 }
 
-bool ReadExact(CSerial& port, uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs) {
+bool ReadExact(CSerial& port, uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs,
+               uint32_t dwFirstWaitMs) {
     int32_t received = 0;
     while (received < dwLength) {
         const uint32_t missing = static_cast<uint32_t>(dwLength - received);
+        const uint32_t waitMs = received == 0 && dwFirstWaitMs != INFINITE ? dwFirstWaitMs : dwTimeoutMs;
         uint32_t dwRead = 0;
-        if (port.Read(pBuffer + received, missing, &dwRead, nullptr, dwTimeoutMs) != ERROR_SUCCESS ||
+        if (port.Read(pBuffer + received, missing, &dwRead, nullptr, waitMs) != ERROR_SUCCESS ||
             dwRead > missing) {
             return false;
         }

@@ -95,6 +95,8 @@ protected:
     std::vector<uint8_t> m_abyPending;
 };
 
-// Reads exactly dwLength bytes from the port, each underlying Read waiting at most dwTimeoutMs. False when
+// Reads exactly dwLength bytes from the port, each underlying Read waiting at most dwTimeoutMs; the first
+// at most dwFirstWaitMs when given (a packet that has begun to arrive has its whole time to end). False when
 // any Read fails or times out. A length of 0 or less succeeds without reading.
-bool ReadExact(CSerial& port, uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs);
+bool ReadExact(CSerial& port, uint8_t* pBuffer, int32_t dwLength, uint32_t dwTimeoutMs,
+               uint32_t dwFirstWaitMs = INFINITE);

@@ -226,15 +226,12 @@ TEST(LateAnswer, AnswersToAnotherHostArePassedOverWithinTheSameTimeout) {
 // the wait more time.
 TEST(LateAnswer, AStreamOfPacketsPassedOverDoesNotProlongTheWait) {
     constexpr uint32_t kTimeoutMs = 500;
-    SimModule module;
-    ASSERT_TRUE(module.SetParam(PARAM_BAUDRATE, 6));  // 230400 baud: the image takes about 2.9 s
+    SimSerialLink sim(5, true);  // 230400 baud: the image takes about 2.9 s
+    ASSERT_TRUE(sim.connected);
+    SimModule& module = sim.module;
+    SimSerialEndpoint& endpoint = sim.endpoint;
+    CCommunication& link = sim.link;
     module.PressFinger(5);
-    SimSerialEndpoint endpoint(module);
-    SimSerialOptions options;
-    options.pace = true;
-    ASSERT_EQ(endpoint.Start(options), 0);
-    CCommunication link;
-    ASSERT_EQ(link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(), 5, 0, module.DeviceId()), OPEN_OK);
     ASSERT_EQ(link.SwitchSensor(1), 0);
     ASSERT_EQ(link.CaptureImage(), 0);
     NotifyRecorder recorder;

@@ -40,15 +40,6 @@ protected:
         return accepted;
     }
 
-    // What the observer was told so far.
-    const std::vector<NotifyRecorder::Note>& Notes() {
-        EXPECT_TRUE(m_observing.Flush());
-        return m_recorder.notes;
-    }
-    const std::vector<LinkEvent>& Events() {
-        EXPECT_TRUE(m_observing.Flush());
-        return m_recorder.events;
-    }
     std::vector<uint8_t> Packet() const {
         return std::vector<uint8_t>(m_link.m_packetBuffer, m_link.m_packetBuffer + m_link.m_packetLength);
     }
@@ -62,9 +53,8 @@ protected:
     }
 
     Pty m_pty;
-    NotifyRecorder m_recorder;
     LinkState m_link;
-    ObserverScope m_observing{m_link.m_observers, m_recorder};
+    LinkRecording m_recording{m_link.m_observers};
     std::vector<uint8_t> m_received;
 };
 
@@ -77,7 +67,7 @@ TEST_F(PacketExchange, CommandGoesOutFramedAndItsResponseIsAccepted) {
     EXPECT_EQ(m_received[3], MODULE);
     EXPECT_EQ(m_link.m_packetLength, 26);
     EXPECT_EQ(Packet(), response);
-    const std::vector<LinkEvent>& events = Events();
+    const std::vector<LinkEvent>& events = m_recording.Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(NotifyRecorder::MessageOf(events[0]), NotifyRecorder::Sent);
     EXPECT_EQ(events[0].bytes, m_received) << "the command as it went out";
@@ -93,7 +83,7 @@ TEST_F(PacketExchange, AnswersForOtherHostsAreSkipped) {
                                 ResponseBytes(CMD_GET_STATUS, MODULE, HOST, 18)});
     ASSERT_TRUE(Exchange(CMD_GET_STATUS, answer));
     EXPECT_EQ(m_link.PacketResult(), 18);
-    const std::vector<LinkEvent>& events = Events();
+    const std::vector<LinkEvent>& events = m_recording.Events();
     ASSERT_EQ(events.size(), 4u);  // one sent, three received
     EXPECT_EQ(events[1].fate, PacketFate::Foreign);
     EXPECT_EQ(events[1].bytes[PKT_DST_ID], 5);
@@ -122,10 +112,10 @@ TEST_F(PacketExchange, RejectedResponses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_recorder.Clear();
+        m_recording.Clear();
         EXPECT_FALSE(Exchange(CMD_GET_STATUS, c.answer));
         EXPECT_EQ(m_link.m_failure.kind, c.failure);
-        const std::vector<LinkEvent>& events = Events();
+        const std::vector<LinkEvent>& events = m_recording.Events();
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[1].fate, c.fate);
         EXPECT_EQ(events[1].bytes, c.answer) << "read whole, so that nothing of it meets the next command";
@@ -157,9 +147,9 @@ TEST_F(PacketExchange, DataPacketFailures) {
     auto wrongCode = ResponseDataBytes(CMD_GET_MODULE_SN, MODULE, HOST, 0, std::vector<uint8_t>(16, 'A'));
     EXPECT_FALSE((m_pty.Send(wrongCode), ReceiveDataPacket(m_link, CMD_UP_TEMPLATE)));
     EXPECT_EQ(m_link.m_failure.kind, LinkFailureKind::NoAnswer);
-    ASSERT_FALSE(Events().empty());
-    EXPECT_EQ(Events().back().fate, PacketFate::Stale);
-    EXPECT_EQ(Events().back().bytes, wrongCode);
+    ASSERT_FALSE(m_recording.Events().empty());
+    EXPECT_EQ(m_recording.Events().back().fate, PacketFate::Stale);
+    EXPECT_EQ(m_recording.Events().back().bytes, wrongCode);
 
     // A head announcing more data than the packet buffer holds: refused, nothing read into the buffer.
     std::vector<uint8_t> head = {0xA5, 0x5A, MODULE, HOST, CMD_UP_TEMPLATE, 0, 0xF7, 0xFF};

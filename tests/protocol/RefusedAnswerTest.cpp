@@ -7,6 +7,7 @@
 #include "sim/SimFaults.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
+#include "support/SimLink.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -64,18 +65,12 @@ TEST(RefusedAnswer, TheRestOfItDoesNotMeetTheNextCommand) {
     MessageBoxCapture boxes;
     for (const auto& c : cases) {
         // Each case on a line of its own, so that a rest not waited out cannot spoil the next case.
-        SimModule module;
-        ASSERT_TRUE(module.SetParam(PARAM_BAUDRATE, static_cast<uint32_t>(c.baudIndex + 1)));
-        module.EnrollFinger(1, 5);
-        module.PressFinger(5);
-        SimSerialEndpoint endpoint(module);
-        SimSerialOptions options;
-        options.pace = true;
-        ASSERT_EQ(endpoint.Start(options), 0);
-        CCommunication link;
-        ASSERT_EQ(
-            link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(), c.baudIndex, 0, module.DeviceId()),
-            OPEN_OK);
+        SimSerialLink sim(c.baudIndex, true);
+        ASSERT_TRUE(sim.connected) << c.name;
+        CCommunication& link = sim.link;
+        SimSerialEndpoint& endpoint = sim.endpoint;
+        sim.module.EnrollFinger(1, 5);
+        sim.module.PressFinger(5);
         ASSERT_EQ(link.SwitchSensor(1), 0);
         ASSERT_EQ(link.CaptureImage(), 0);
         ASSERT_EQ(link.LoadTemplate(1, 0), 0);

@@ -42,23 +42,13 @@ protected:
         return UsbSendCommandPacket(m_link, &m_drive, command);
     }
     std::vector<uint8_t> SubCodes() const { return ::SubCodes(m_drive.Requests()); }
-    // What the observer was told so far.
-    const std::vector<NotifyRecorder::Note>& Notes() {
-        EXPECT_TRUE(m_observing.Flush());
-        return m_recorder.notes;
-    }
-    const std::vector<LinkEvent>& Events() {
-        EXPECT_TRUE(m_observing.Flush());
-        return m_recorder.events;
-    }
 
     // The pause after each poll is slept on the virtual clock: the poll limits cost no real time.
     VirtualTime m_time;
     SimModule m_module;
     SimScsiBackend m_drive{m_module};
-    NotifyRecorder m_recorder;
     LinkState m_link;
-    ObserverScope m_observing{m_link.m_observers, m_recorder};
+    LinkRecording m_recording{m_link.m_observers};
 };
 
 constexpr uint8_t SEND = USB_SEND_COMMAND;
@@ -75,8 +65,8 @@ TEST_F(UsbPackets, ResponseAfterTwoFillerPollsIsAcceptedOnTheThird) {
     EXPECT_EQ(m_link.m_packetLength, 26);
     EXPECT_EQ(GetU16(m_link.m_packetBuffer), PREFIX_RESPONSE);
     EXPECT_EQ(m_link.PacketResult(), 0);
-    EXPECT_EQ(Notes(), (std::vector<NotifyRecorder::Note>{{NotifyRecorder::Sent, 26},
-                                                          {NotifyRecorder::Received, 26}}));
+    EXPECT_EQ(m_recording.Notes(), (std::vector<NotifyRecorder::Note>{{NotifyRecorder::Sent, 26},
+                                                                      {NotifyRecorder::Received, 26}}));
     EXPECT_EQ(m_module.ReceivedCommands(), (std::vector<uint16_t>{CMD_GET_USER_COUNT}));
 }
 
@@ -103,7 +93,7 @@ TEST_F(UsbPackets, ReceiveGivesUpAfterThe151stPollWithoutExaminingIt) {
     ASSERT_EQ(codes.size(), 152u);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), POLL), 151);
     EXPECT_EQ(m_time.Elapsed(), 151 * USB_POLL_INTERVAL_MS) << "about six seconds on a real module";
-    EXPECT_EQ(Notes(), (std::vector<NotifyRecorder::Note>{{NotifyRecorder::Sent, 26}}));
+    EXPECT_EQ(m_recording.Notes(), (std::vector<NotifyRecorder::Note>{{NotifyRecorder::Sent, 26}}));
     EXPECT_EQ(m_link.m_failure.kind, LinkFailureKind::NoAnswer);
     EXPECT_EQ(m_link.m_failure.systemError, ERROR_TIMEOUT);
 }
@@ -113,7 +103,7 @@ TEST_F(UsbPackets, ResponseWithABadChecksumFailsWithoutFurtherPolls) {
     m_drive.SetCorruptChecksums(true);
     EXPECT_FALSE(Command(CMD_GET_USER_COUNT));
     EXPECT_EQ(SubCodes(), (std::vector<uint8_t>{SEND, POLL, POLL}));
-    EXPECT_EQ(Notes().back(), (NotifyRecorder::Note{NotifyRecorder::Received, 26}));
+    EXPECT_EQ(m_recording.Notes().back(), (NotifyRecorder::Note{NotifyRecorder::Received, 26}));
     EXPECT_EQ(m_link.m_failure.kind, LinkFailureKind::BadAnswer);
 }
 
@@ -138,14 +128,14 @@ TEST_F(UsbPackets, ResponsesAreCheckedButNotFilteredByDeviceId) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_recorder.Clear();
+        m_recording.Clear();
         m_drive.ReplaceNextAnswers({c.answer});
         EXPECT_EQ(Command(CMD_GET_USER_COUNT), c.accepted);
         EXPECT_EQ(m_link.m_failure.kind, c.failure);
         if (c.accepted) {
             EXPECT_EQ(std::vector<uint8_t>(m_link.m_packetBuffer, m_link.m_packetBuffer + 26), c.answer);
         }
-        const std::vector<LinkEvent>& events = Events();
+        const std::vector<LinkEvent>& events = m_recording.Events();
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[1].bytes, c.answer);
         EXPECT_EQ(events[1].fate, c.fate);
@@ -167,7 +157,7 @@ TEST_F(UsbPackets, DataPacketIsReadAsHeadThenBody) {
     EXPECT_EQ(requests[1].count, 500u);
     EXPECT_EQ(m_link.m_packetLength, 508);
     EXPECT_EQ(std::vector<uint8_t>(m_link.m_packetBuffer, m_link.m_packetBuffer + 508), packet);
-    EXPECT_EQ(Notes(), (std::vector<NotifyRecorder::Note>{{NotifyRecorder::Received, 508}}));
+    EXPECT_EQ(m_recording.Notes(), (std::vector<NotifyRecorder::Note>{{NotifyRecorder::Received, 508}}));
 }
 
 TEST_F(UsbPackets, DataHeadIsPolledPastFiller) {
@@ -190,7 +180,7 @@ TEST_F(UsbPackets, DataHeadPollsAreBoundedByThePollLimit) {
         EXPECT_FALSE(UsbReceiveDataPacket(m_link, &m_drive, CMD_GET_MODULE_SN)) << limit;
         EXPECT_EQ(SubCodes(), std::vector<uint8_t>(limit + 1, HEAD)) << limit;
         EXPECT_EQ(m_time.Elapsed() - start, (limit + 1) * USB_POLL_INTERVAL_MS) << limit;
-        EXPECT_TRUE(Notes().empty()) << limit;
+        EXPECT_TRUE(m_recording.Notes().empty()) << limit;
     }
 }
 
@@ -268,7 +258,7 @@ TEST_F(UsbPackets, PacketRequestsThatMovePartOfTheirBytesFail) {
         EXPECT_FALSE(done);
         EXPECT_EQ(SubCodes(), c.requests);
         const size_t received = c.subCode == SEND || c.subCode == POLL ? 0 : 1;
-        const std::vector<NotifyRecorder::Note>& notes = Notes();
+        const std::vector<NotifyRecorder::Note>& notes = m_recording.Notes();
         EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
                                 [](const NotifyRecorder::Note& note) {
                                     return note.message == NotifyRecorder::Received;
@@ -276,7 +266,7 @@ TEST_F(UsbPackets, PacketRequestsThatMovePartOfTheirBytesFail) {
                   static_cast<long>(received))
             << "only the whole response before the cut counts as received";
         m_drive.ClearShortTransfers();
-        m_recorder.Clear();
+        m_recording.Clear();
     }
 }
 

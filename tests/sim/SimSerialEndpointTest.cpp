@@ -312,15 +312,22 @@ TEST(SimSerialOptions, LinkPointsToTheDeviceAndGoesAtStop) {
     EXPECT_FALSE(endpoint.IsRunning());
 }
 
+// The module paced at 9600 baud, the slowest rate, with the host's line at the same.
+class SimSerialPaced : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module.SetParam(PARAM_BAUDRATE, 1));
+        SimSerialOptions options;
+        options.pace = true;
+        ASSERT_EQ(endpoint.Start(options), 0);
+    }
+    SimModule module;
+    SimSerialEndpoint endpoint{module};
+};
+
 // At 9600 baud the enrolled-ID list's data packet (388 bytes) takes about 400 ms behind its response: the
 // late answer is going from its first packet until its last has gone.
-TEST(SimSerialOptions, LateAnswerIsGoingFromItsFirstPacketToItsLast) {
-    SimModule module;
-    ASSERT_TRUE(module.SetParam(PARAM_BAUDRATE, 1));
-    SimSerialEndpoint endpoint(module);
-    SimSerialOptions options;
-    options.pace = true;
-    ASSERT_EQ(endpoint.Start(options), 0);
+TEST_F(SimSerialPaced, LateAnswerIsGoingFromItsFirstPacketToItsLast) {
     HostLine host(endpoint.DevicePath(), 9600);
     SimFaults& faults = endpoint.Faults();
     faults.AnswerLate(100);
@@ -340,13 +347,7 @@ TEST(SimSerialOptions, LateAnswerIsGoingFromItsFirstPacketToItsLast) {
 
 // Pacing is checked only against the wire time it must at least take: 26 bytes each way at 9600 baud,
 // 10 bits a byte, is 54 ms.
-TEST(SimSerialOptions, PacedExchangeTakesAtLeastItsWireTime) {
-    SimModule module;
-    ASSERT_TRUE(module.SetParam(PARAM_BAUDRATE, 1));
-    SimSerialEndpoint endpoint(module);
-    SimSerialOptions options;
-    options.pace = true;
-    ASSERT_EQ(endpoint.Start(options), 0);
+TEST_F(SimSerialPaced, ExchangeTakesAtLeastItsWireTime) {
     HostLine host(endpoint.DevicePath(), 9600);
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(host.Send(Command(CMD_TEST_CONNECTION)));

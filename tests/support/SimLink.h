@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
@@ -30,11 +31,15 @@ public:
     std::vector<Step> steps;
 };
 
-// A device link connected over a real pseudo-terminal to the simulated module, at 115200 baud.
+// A device link connected over a real pseudo-terminal to the simulated module, at the rate of the baud
+// list's index (4: 115200), the module paced at it when asked.
 struct SimSerialLink {
-    SimSerialLink() {
-        if (endpoint.Start() == 0 && link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(), 4, 0,
-                                                         module.DeviceId()) == OPEN_OK) {
+    explicit SimSerialLink(int baudIndex = 4, bool pace = false) {
+        module.SetParam(PARAM_BAUDRATE, static_cast<uint32_t>(baudIndex + 1));
+        SimSerialOptions options;
+        options.pace = pace;
+        if (endpoint.Start(options) == 0 && link.OpenConnection(COMM_MODE_SERIAL, endpoint.DevicePath(),
+                                                                baudIndex, 0, module.DeviceId()) == OPEN_OK) {
             link.SetProgressWindow(&progress);
             connected = true;
         }

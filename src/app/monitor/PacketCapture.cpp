@@ -37,8 +37,8 @@ void PacketCapture::Take(const LinkEvent& event) {
             PacketRecord record;
             record.timeMs = Since(note.startMs);
             record.direction = event.direction;
-            record.transfer = std::make_shared<const TransferSummary>(
-                SummariseTransfer(note, event.timeMs > note.startMs ? event.timeMs - note.startMs : 0));
+            record.transfer =
+                std::make_shared<const TransferSummary>(SummariseTransfer(note, note.durationMs));
             m_sink(std::move(record));
             return;
         }

@@ -29,11 +29,7 @@ std::string RecordKindText(const PacketRecord& record, const PacketFields& packe
     if (record.IsTransfer()) {
         return TRANSFER_KIND_NAME;
     }
-    std::string kind = PacketKindName(packet.kind);
-    if (record.fate != PacketFate::Taken) {
-        kind += std::string(" (") + PacketFateText(record.fate) + ")";
-    }
-    return kind;
+    return PacketKindName(packet.kind) + PacketFateMark(record.fate);
 }
 
 std::string PacketRecordLine(const PacketRecord& record) {
@@ -41,9 +37,5 @@ std::string PacketRecordLine(const PacketRecord& record) {
     if (record.IsTransfer()) {
         return FormatTransferTrace(*record.transfer, time);
     }
-    std::string line = FormatPacketTrace(record.Decode(), record.direction, time);
-    if (record.fate != PacketFate::Taken) {
-        line += std::string(" (") + PacketFateText(record.fate) + ")";
-    }
-    return line;
+    return FormatPacketTrace(record.Decode(), record.direction, time, record.fate);
 }

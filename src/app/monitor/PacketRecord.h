@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/LinkObservers.h"
 #include "protocol/PacketTrace.h"
 
 // One row of the packet log: a packet as it went over the line, or a bulk transfer summed up in place of
