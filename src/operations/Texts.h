@@ -1,0 +1,29 @@
+#pragma once
+
+// The texts that the operations give their front ends, each written once. The window shows them in its
+// result box as they stand (its language switch changes the labels of its controls, not these); the command
+// line prints them with "\n" line ends.
+namespace texts {
+
+inline constexpr char SUCCESS[] = "Result : Success";
+
+// Fingers on the sensor.
+inline constexpr char ENROLL_PROMPT[] = "Input your finger";
+inline constexpr char MATCH_PROMPT[] = "Input your finger.";
+inline constexpr char RELEASE[] = "Release your finger";
+inline constexpr char ENROLL_RELEASE[] = "Release Finger";
+inline constexpr char BAD_QUALITY[] = "Bad Quality. Try Again!";
+inline constexpr char TWO_MORE[] = "Two More";
+inline constexpr char ONE_MORE[] = "One More";
+inline constexpr char TEMPLATE_EXISTS[] = "Template is already exist";
+inline constexpr char TEMPLATE_EMPTY[] = "Template is empty";
+inline constexpr char ENROLL_CANCELED[] = "Operation canceled";
+inline constexpr char MATCH_CANCELED[] = "Operation Canceled";
+inline constexpr char DOWN_TEMPLATE_CANCELED[] = "Operation canceled!";
+inline constexpr char ERROR_CONNECTION[] = "Error Connection";
+inline constexpr char VERIFY_SUCCESS[] = "Result : Verify Success";
+inline constexpr char FINGER_DETECTED[] = "Finger is detected";
+inline constexpr char FINGER_NOT_DETECTED[] = "Finger is not detected";
+inline constexpr char DOWNLOADING_IMAGE[] = "Downloading image...";
+
+}  // namespace texts
