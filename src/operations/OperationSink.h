@@ -10,8 +10,8 @@ public:
     // The user has something to do or to know now. The text is one of Texts.h and may hold "\r\n".
     virtual void Prompt(const std::string& text) = 0;
     // A finger was captured and the user told to lift it; the window brings the image up here when asked
-    // to. False ends the operation as stopped.
-    virtual bool Captured() { return true; }
+    // to. 0 goes on; anything else is the result that ends the operation (the image did not come).
+    virtual int Captured() { return 0; }
 };
 
 // A sink for callers that show nothing on the way.

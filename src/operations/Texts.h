@@ -25,5 +25,13 @@ inline constexpr char VERIFY_SUCCESS[] = "Result : Verify Success";
 inline constexpr char FINGER_DETECTED[] = "Finger is detected";
 inline constexpr char FINGER_NOT_DETECTED[] = "Finger is not detected";
 inline constexpr char DOWNLOADING_IMAGE[] = "Downloading image...";
+inline constexpr char UPLOADING_FINGER_IMAGE[] = "Uploading finger image...";
+inline constexpr char FINGER_IMAGE_UPLOADED[] = "Uploading finger image is sucess.";
+inline constexpr char UPLOADING_IMAGE[] = "Uploading image...";
+inline constexpr char IMAGE_UPLOADED[] = "Uploading image is successed.";
+
+// Finger image files.
+inline constexpr char LOAD_FAIL[] = "Load Fail!!!";
+inline constexpr char IMAGE_SIZE_WRONG[] = "Image size is not correct!";
 
 }  // namespace texts

@@ -1,5 +1,7 @@
 #include "app/dialog/RidgeonDlg.h"
 
+#include "app/workflows/WindowSink.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -341,11 +343,12 @@ void CRidgeonDlg::EndBusy() {
     EnableControl(IDC_DISCONNECT, true);
 }
 
-void CRidgeonDlg::RunCapturingWorkflow(void (*steps)(CRidgeonDlg&)) {
+void CRidgeonDlg::RunCapturingWorkflow(
+    const std::function<Outcome(OperationSink&, const CancelToken&)>& operation) {
     BeginBusy();
     m_bCancel = 0;
-    steps(*this);
-    m_link.SwitchSensor(0);
+    WindowSink sink(*this, true);
+    m_strResult = QString::fromStdString(operation(sink, WindowCancel(*this)).text);
     UpdateData(false);
     EndBusy();
 }

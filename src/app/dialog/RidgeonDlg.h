@@ -1,11 +1,15 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/dialog/ControlTableDialog.h"
 #include "app/dialog/FingerWnd.h"
 #include "app/dialog/MenuBar.h"
+#include "operations/Cancel.h"
+#include "operations/OperationSink.h"
+#include "operations/Outcome.h"
 #include "platform/Window.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -55,10 +59,11 @@ public:
     // With Show Image ticked, brings the capture over as a Full image and shows it; false, with the
     // failure in the result text, when that upload fails. True at once when the box is not ticked or the
     // window has none.
-    bool ShowCaptureIfTicked();
+    // 0, or the result of the failed upload of the captured image.
+    int ShowCaptureIfTicked();
     // Runs a long workflow that captures fingers: the buttons off and the cancel flag cleared, then the
     // steps, then on every path the sensor off, the result shown and the buttons back.
-    void RunCapturingWorkflow(void (*steps)(CRidgeonDlg&));
+    void RunCapturingWorkflow(const std::function<Outcome(OperationSink&, const CancelToken&)>& operation);
 
     // Handlers, by the control that triggers them.
     void OnConnect();

@@ -6,8 +6,7 @@
 
 #include "app/files/FilePicker.h"
 #include "app/workflows/ImageBuffer.h"
-#include "imaging/GrayBmp.h"
-#include "operations/FingerImageSize.h"
+#include "operations/Texts.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 
@@ -48,17 +47,14 @@ std::optional<std::string> PickImageToOpen(QWidget* parent) {
     return Utf8ToAnsi(path->toStdString());
 }
 
-bool LoadFingerImage(const std::string& strPath, std::unique_ptr<uint8_t[]>& pbyImage, int& nWidth,
-                     int& nHeight) {
+bool LoadFingerImage(const std::string& strPath, FingerImage& image) {
     // A path too long for the reader is not cut short: that would open another file.
-    if (strPath.size() > MAX_OPEN_PATH ||
-        LoadBmpGray(strPath.c_str(), pbyImage, nWidth, nHeight, IMAGE_BUFFER_SIZE) != 0) {
-        ShowMessageBox("Load Fail!!!", "", MB_OK);
-        return false;
-    }
-    if (!IsAcceptedImageSize(nWidth, nHeight, IsLegacyEdition())) {
-        pbyImage.reset();
-        ShowMessageBox("Image size is not correct!", "", MB_OK);
+    const ImageFileRead read = strPath.size() > MAX_OPEN_PATH
+                                   ? ImageFileRead::Unreadable
+                                   : ReadFingerImageFile(strPath, IsLegacyEdition(), image);
+    if (read != ImageFileRead::Read) {
+        ShowMessageBox(read == ImageFileRead::WrongSize ? texts::IMAGE_SIZE_WRONG : texts::LOAD_FAIL, "",
+                       MB_OK);
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "operations/FingerImage.h"
+
 class QWidget;
 
 // Finger image files as Open image and Enroll From Image take them.
@@ -19,5 +21,4 @@ std::optional<std::string> PickImageToOpen(QWidget* parent);
 
 // Reads a finger image file as grey pixels. A file that cannot be read as BMP shows "Load Fail!!!", one of
 // another size "Image size is not correct!"; false then, with no pixels.
-bool LoadFingerImage(const std::string& strPath, std::unique_ptr<uint8_t[]>& pbyImage, int& nWidth,
-                     int& nHeight);
+bool LoadFingerImage(const std::string& strPath, FingerImage& image);

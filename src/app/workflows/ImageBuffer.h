@@ -8,5 +8,6 @@
 extern uint8_t g_imageBuffer[IMAGE_BUFFER_SIZE];
 extern int g_imageWidth;
 extern int g_imageHeight;
-// Work area for doubling a Quarter image.
-extern uint8_t g_imageScratch[IMAGE_BUFFER_SIZE];
+
+// Makes the image the current one; width × height is at most IMAGE_BUFFER_SIZE.
+void SetCurrentImage(const uint8_t* pixels, int width, int height);

@@ -1,40 +1,35 @@
 // Finger images: Up Image, and opening and saving image files.
 #include <QCheckBox>
 #include <QComboBox>
-#include <cstring>
 
 #include "app/dialog/MainDialogControls.h"
 #include "app/dialog/RidgeonDlg.h"
 #include "app/files/FilePicker.h"
 #include "app/files/FingerImageFile.h"
-#include "app/workflows/FingerWait.h"
 #include "app/workflows/ImageBuffer.h"
-#include "app/workflows/ImageUpload.h"
+#include "app/workflows/WindowSink.h"
 #include "imaging/GrayBmp.h"
+#include "operations/ImageCapture.h"
+#include "operations/Texts.h"
 #include "platform/CodePage.h"
-#include "platform/Edition.h"
 #include "platform/MessageBox.h"
-#include "platform/Ticks.h"
-#include "protocol/ResultText.h"
 
 namespace {
 
 constexpr char kSaveFilter[] = "Image File(*.bmp)|*.bmp|";
 // The longest path a file is saved under, in bytes of the narrow character set.
 constexpr size_t MAX_SAVE_PATH = 259;
-void UploadCapture(CRidgeonDlg& dlg, uint8_t byType) {
-    dlg.EnableControl(IDC_STOP, false);
-    dlg.ShowResult(QStringLiteral("Uploading finger image..."));
-    CRidgeonDlg::PumpMessages();
-    const int result = UploadFingerImage(dlg.m_link, byType);
-    if (result != 0) {
-        dlg.ShowResult(ResultText(result));
-        return;
+// Up Image's sink: Stop is of no use once the image is on its way.
+class UpImageSink : public WindowSink {
+public:
+    using WindowSink::WindowSink;
+    void Prompt(const std::string& text) override {
+        if (text == texts::UPLOADING_FINGER_IMAGE) {
+            m_dlg.EnableControl(IDC_STOP, false);
+        }
+        WindowSink::Prompt(text);
     }
-    dlg.ShowResult(QStringLiteral("Uploading finger image is sucess."));
-    dlg.m_bImageLoaded = 1;
-    dlg.m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
-}
+};
 
 }  // namespace
 
@@ -45,17 +40,16 @@ void CRidgeonDlg::OnUpImage() {
         return;
     }
     BeginBusy();
-    m_link.SwitchSensor(1);
     m_bCancel = 0;
-    ShowResult(QStringLiteral("Input your finger."));
-    Sleep(SENSOR_SETTLE_MS);
-    if (WaitForFinger(*this, QStringLiteral("Operation Canceled"), ResultText(COMM_FAILED)) ==
-        FingerWait::Captured) {
-        // Over USB the earlier edition always asks for a Full image.
-        const bool fullOnly = IsLegacyEdition() && m_link.IsUsb();
-        UploadCapture(*this, static_cast<uint8_t>(fullOnly ? 0 : type));
+    UpImageSink sink(*this);
+    const ImageOutcome outcome =
+        CaptureFingerImage(m_link, static_cast<uint8_t>(type), sink, WindowCancel(*this));
+    m_strResult = QString::fromStdString(outcome.text);
+    if (outcome.Ok()) {
+        SetCurrentImage(outcome.image.pixels.get(), outcome.image.width, outcome.image.height);
+        m_bImageLoaded = 1;
+        m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
     }
-    m_link.SwitchSensor(0);
     UpdateData(false);
     EndBusy();
 }
@@ -87,32 +81,29 @@ void CRidgeonDlg::OnOpenImage() {
     if (!path) {
         return;
     }
-    std::unique_ptr<uint8_t[]> pixels;
-    int width = 0;
-    int height = 0;
-    if (!LoadFingerImage(*path, pixels, width, height)) {
+    FingerImage image;
+    if (!LoadFingerImage(*path, image)) {
         return;
     }
-    std::memcpy(g_imageBuffer, pixels.get(), static_cast<size_t>(width) * height);
-    g_imageWidth = width;
-    g_imageHeight = height;
+    SetCurrentImage(image.pixels.get(), image.width, image.height);
     m_bImageLoaded = 1;
     m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
 }
 
-bool CRidgeonDlg::ShowCaptureIfTicked() {
+int CRidgeonDlg::ShowCaptureIfTicked() {
     if (m_chkShowImage == nullptr || !m_chkShowImage->isChecked()) {
-        return true;
+        return 0;
     }
-    ShowResult(QStringLiteral("Uploading image..."));
+    ShowResult(QString::fromLatin1(texts::UPLOADING_IMAGE));
     PumpMessages();
-    const int result = UploadFingerImage(m_link, IMAGE_TYPE_FULL);
+    FingerImage image;
+    const int result = UploadFingerImage(m_link, IMAGE_TYPE_FULL, image);
     if (result != 0) {
-        m_strResult = ResultText(result);
-        return false;
+        return result;
     }
+    SetCurrentImage(image.pixels.get(), image.width, image.height);
     m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
-    ShowResult(QStringLiteral("Uploading image is successed."));
+    ShowResult(QString::fromLatin1(texts::IMAGE_UPLOADED));
     PumpMessages();
-    return true;
+    return 0;
 }
