@@ -9,45 +9,19 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/Interrupt.h"
-#include "cli/NumberText.h"
+#include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
-#include "operations/TemplateStore.h"
-#include "protocol/Commands.h"
+#include "operations/Templates.h"
+#include "operations/Texts.h"
 #include "protocol/Communication.h"
-#include "store/ModuleDatabase.h"
+#include "protocol/ResultText.h"
 #include "store/TemplateFile.h"
 
 namespace {
 
-const char kSuccess[] = "Result : Success";
-
 std::string Reason(int error) {
     return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
-}
-
-// Reads a template file, which holds exactly the template's bytes. CLI_EXIT_OK, or CLI_EXIT_FILE after
-// the refusal was reported.
-int ReadTemplateFile(CliContext& context, CliReport& report, const std::string& path,
-                     uint8_t (&bytes)[TEMPLATE_SIZE]) {
-    // One byte more than a template tells a longer file from a template file.
-    uint8_t head[TEMPLATE_SIZE + 1];
-    errno = 0;
-    const int count = ReadFileHead(path, head, sizeof(head));
-    if (count < 0) {
-        return Refuse(context, report, CLI_EXIT_FILE,
-                      path + ": Error opening template file!" + Reason(errno));
-    }
-    if (count != TEMPLATE_SIZE) {
-        return Refuse(context, report, CLI_EXIT_FILE,
-                      path + ": not a template file: it holds " +
-                          (count > TEMPLATE_SIZE ? "more than " : "") +
-                          std::to_string(count > TEMPLATE_SIZE ? TEMPLATE_SIZE : count) +
-                          " bytes, a template " + std::to_string(TEMPLATE_SIZE));
-    }
-    std::memcpy(bytes, head, TEMPLATE_SIZE);
-    return CLI_EXIT_OK;
 }
 
 // The folder can be read: a missing folder is a failure here, not an empty batch.
@@ -61,48 +35,30 @@ bool FolderReadable(const std::string& path, int& error) {
     return true;
 }
 
-struct Batch {
-    int nextId = 1;
-    int stored = 0;
-    int firstId = 0;
-    int lastId = 0;
-    std::vector<std::string> skipped;
+// The batch's progress on the terminal's bar.
+class BatchSink : public CliSink {
+public:
+    using CliSink::CliSink;
+    void Progress(int64_t done, int64_t total, const std::string& text) override {
+        m_context.progress.Show(text, static_cast<int>(done * 100 / total));
+    }
 };
 
-// Stores the files under consecutive IDs until they run out, a command fails, a stop is asked for or
-// the capacity is reached; the outcome of a failure goes to the report. 0 or the failure's result.
-int StoreFiles(CliContext& context, CliReport& report, const std::vector<std::string>& files, Batch& batch) {
-    for (size_t i = 0; i < files.size() && !StopRequested(); ++i) {
-        uint8_t bytes[TEMPLATE_SIZE];
-        if (ReadFileHead(files[i], bytes, TEMPLATE_SIZE) != TEMPLATE_SIZE) {
-            batch.skipped.push_back(files[i]);
-            continue;
-        }
-        int result = context.link.DownTemplate(0, bytes);
-        if (result == 0) {
-            result = StoreRamBuffer(context.link, batch.nextId).result;
-        }
-        if (result != 0) {
-            SetResult(report, result, "");
-            return result;
-        }
-        batch.lastId = batch.nextId++;
-        batch.firstId = batch.stored++ == 0 ? batch.lastId : batch.firstId;
-        context.progress.Show("Downloaded Template Count : " + std::to_string(batch.stored),
-                              static_cast<int>((i + 1) * 100 / files.size()));
-        if (batch.lastId >= context.link.m_nFpCount) {
-            break;
-        }
-    }
-    return 0;
-}
-
-void ReportBatch(CliReport& report, const std::vector<std::string>& files, const Batch& batch) {
-    report.fields.AddInt("files", static_cast<int64_t>(files.size()))
+void ReportBatch(CliReport& report, size_t files, const TemplateBatchOutcome& batch) {
+    report.fields.AddInt("files", static_cast<int64_t>(files))
         .AddInt("stored", batch.stored)
         .AddInt("first_id", batch.firstId)
         .AddInt("last_id", batch.lastId)
         .AddStringArray("skipped", batch.skipped);
+}
+
+// The report of a template stored under an ID, with the ID that holds the finger when it is a duplicate.
+int EmitDown(CliContext& context, CliReport& report, const TemplateDownOutcome& outcome) {
+    SetOutcome(report, outcome);
+    if (outcome.duplicateId != 0) {
+        report.fields.AddInt("duplicate_id", outcome.duplicateId);
+    }
+    return context.output.Emit(report);
 }
 
 }  // namespace
@@ -121,21 +77,17 @@ int RunTemplateGet(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id).AddString("file", *path);
-    uint8_t bytes[TEMPLATE_SIZE];
-    int result = context.link.LoadTemplate(*id, 0);
-    if (result == 0) {
-        result = context.link.UpTemplate(0, bytes);
-    }
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    const TemplateUpOutcome outcome = UpTemplate(context.link, *id);
+    if (!outcome.Ok()) {
+        return context.output.Emit(SetOutcome(report, outcome));
     }
     errno = 0;
-    if (!WriteWholeFile(*path, bytes, TEMPLATE_SIZE)) {
+    if (!WriteWholeFile(*path, outcome.bytes.data(), TEMPLATE_SIZE)) {
         return Refuse(context, report, CLI_EXIT_FILE,
-                      *path + ": Error creating template file!" + Reason(errno));
+                      *path + ": " + texts::TEMPLATE_FILE_CREATE_ERROR + Reason(errno));
     }
     report.fields.AddInt("bytes", TEMPLATE_SIZE);
-    return Finish(context, report, 0, kSuccess);
+    return context.output.Emit(SetOutcome(report, outcome));
 }
 
 int RunTemplatePut(CliContext& context, const CommandArgs& args) {
@@ -145,17 +97,19 @@ int RunTemplatePut(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     const std::string& path = args.Arguments()[0];
-    uint8_t bytes[TEMPLATE_SIZE];
-    if (ReadTemplateFile(context, report, path, bytes) != CLI_EXIT_OK || !Connect(context, report)) {
+    const TemplateFile file = ReadTemplateFile(path);
+    if (file.read == TemplateFileRead::Unopenable) {
+        return Refuse(context, report, CLI_EXIT_FILE,
+                      path + ": " + texts::TEMPLATE_FILE_OPEN_ERROR + Reason(file.systemError));
+    }
+    if (file.read == TemplateFileRead::WrongSize) {
+        return Refuse(context, report, CLI_EXIT_FILE, path + ": " + TemplateFileReason(file));
+    }
+    if (!Connect(context, report)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id).AddString("file", path);
-    const int result = context.link.DownTemplate(0, bytes);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
-    }
-    StoreRamBuffer(context, report, *id, kSuccess);
-    return context.output.Emit(report);
+    return EmitDown(context, report, DownTemplate(context.link, file.bytes.data(), *id));
 }
 
 int RunTemplatePutDir(CliContext& context, const CommandArgs& args) {
@@ -173,32 +127,17 @@ int RunTemplatePutDir(CliContext& context, const CommandArgs& args) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    // The module must not refuse the templates as duplicates of each other: its setting is switched off
-    // for the run and put back afterwards on every path.
-    DuplicateCheckOff duplicateCheck(context.link);
-    int result = duplicateCheck.Begin();
-    if (!duplicateCheck.WasRead()) {
-        return Finish(context, report, result, kSuccess);
-    }
-    Batch batch;
-    batch.nextId = *fromId;
-    if (result != 0) {
-        SetResult(report, result, "");
-    } else {
-        result = StoreFiles(context, report, files, batch);
-    }
+    BatchSink sink(context);
+    const TemplateBatchOutcome batch = StoreTemplateFiles(context.link, files, *fromId, sink, CliCancel());
     context.progress.Finish();
-    const int restored = duplicateCheck.Restore();
-    if (!duplicateCheck.IsRestored()) {
+    if (!batch.checkRestored) {
         context.output.Warn("the duplication check could not be put back to " +
-                            std::to_string(duplicateCheck.SavedSetting()) + ": " + LinkResultText(restored));
+                            std::to_string(batch.savedCheck) + ": " + LinkResultText(batch.restoreResult));
     }
-    ReportBatch(report, files, batch);
-    if (result == 0 && StopRequested()) {
-        SetStopped(report);
-    } else if (result == 0) {
-        SetResult(report, 0, "Downloaded Template Count : " + std::to_string(batch.stored));
-        report.linesAreNotice = false;
+    if (batch.started) {
+        ReportBatch(report, files.size(), batch);
     }
+    SetOutcome(report, batch);
+    report.linesAreNotice = false;
     return context.output.Emit(report);
 }

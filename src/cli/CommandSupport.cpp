@@ -7,7 +7,6 @@
 #include "cli/NumberText.h"
 #include "cli/Output.h"
 #include "cli/Utf8.h"
-#include "operations/TemplateStore.h"
 #include "platform/CodePage.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -47,15 +46,6 @@ int Refuse(CliContext& context, CliReport& report, int nExitStatus, const std::s
 
 int Finish(CliContext& context, CliReport& report, int nResult, const std::string& successText) {
     return context.output.Emit(SetResult(report, nResult, successText));
-}
-
-void StoreRamBuffer(CliContext& context, CliReport& report, int nId, const std::string& successText) {
-    const StoreOutcome stored = StoreRamBuffer(context.link, nId);
-    SetResult(report, stored.result, successText);
-    if (stored.result == ERR_DUPLICATION_ID) {
-        report.text = DuplicationIdText(stored.duplicateId);
-        report.fields.AddInt("duplicate_id", stored.duplicateId);
-    }
 }
 
 std::string NarrowToUtf8(const std::string& narrow) {

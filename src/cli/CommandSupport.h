@@ -24,10 +24,6 @@ int Refuse(CliContext& context, CliReport& report, int nExitStatus, const std::s
 // Reports the device link result (successText for 0) and returns the exit status.
 int Finish(CliContext& context, CliReport& report, int nResult, const std::string& successText);
 
-// Stores RAM buffer 0 under the ID and sets the outcome: successText, the window's duplicate text with
-// "duplicate_id" for result 24, or the result's text.
-void StoreRamBuffer(CliContext& context, CliReport& report, int nId, const std::string& successText);
-
 // Text in the system's narrow character set as UTF-8. The locale is taken from the environment at the
 // first conversion, not at every start: most commands never convert anything.
 std::string NarrowToUtf8(const std::string& narrow);

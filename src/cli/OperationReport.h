@@ -15,7 +15,7 @@ public:
     // A prompt starts on a line of its own, after the progress bar of a transfer.
     void Prompt(const std::string& text) override;
 
-private:
+protected:
     CliContext& m_context;
 };
 

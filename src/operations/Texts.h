@@ -30,6 +30,11 @@ inline constexpr char FINGER_IMAGE_UPLOADED[] = "Uploading finger image is suces
 inline constexpr char UPLOADING_IMAGE[] = "Uploading image...";
 inline constexpr char IMAGE_UPLOADED[] = "Uploading image is successed.";
 
+// Templates.
+inline constexpr char DOWNLOADED_TEMPLATE_COUNT[] = "Downloaded Template Count : ";
+inline constexpr char TEMPLATE_FILE_OPEN_ERROR[] = "Error opening template file!";
+inline constexpr char TEMPLATE_FILE_CREATE_ERROR[] = "Error creating template file!";
+
 // Finger image files.
 inline constexpr char LOAD_FAIL[] = "Load Fail!!!";
 inline constexpr char IMAGE_SIZE_WRONG[] = "Image size is not correct!";

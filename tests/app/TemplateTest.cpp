@@ -188,25 +188,34 @@ TEST_F(Templates, AfterReconnectTheOldTemplateIsNotOffered) {
     EXPECT_EQ(Bytes(m_dlg->m_abyTemplate, TEMPLATE_SIZE), bytes) << "the bytes stay in memory";
 }
 
-TEST_F(Templates, OpenReadsTheHeadOfAnyFile) {
+// A file of another size than a template's is refused with the reason the command line gives, and the
+// template in memory stays as it was; one of the right size is taken whatever its name.
+TEST_F(Templates, OpenTakesOnlyAFileOfATemplatesSize) {
     ConnectUsb();
     std::fill(std::begin(m_dlg->m_abyTemplate), std::end(m_dlg->m_abyTemplate), uint8_t{0x11});
     const QString small = m_dir.filePath(QStringLiteral("small.fpt"));
     const QString large = m_dir.filePath(QStringLiteral("large.bin"));
+    const QString exact = m_dir.filePath(QStringLiteral("exact.bin"));
     ASSERT_TRUE(WriteFile(small, QByteArray(100, '\xAB')));
     ASSERT_TRUE(WriteFile(large, QByteArray(TEMPLATE_SIZE, '\x22') + QByteArray(100, '\x33')));
+    ASSERT_TRUE(WriteFile(exact, QByteArray(TEMPLATE_SIZE, '\x44')));
 
-    ScriptedPicker picker({small, large});
+    ScriptedPicker picker({small, large, exact});
+    Click(IDC_OPEN_TEMPLATE);
+    Click(IDC_OPEN_TEMPLATE);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "Error opening template file!\nnot a template file: it holds 100 bytes, a template 498",
+                  "Error opening template file!\nnot a template file: it holds more than 498 bytes, a "
+                  "template 498"}));
+    EXPECT_EQ(m_dlg->m_bTemplateLoaded, 0);
+    EXPECT_EQ(Bytes(m_dlg->m_abyTemplate, TEMPLATE_SIZE), QByteArray(TEMPLATE_SIZE, '\x11'));
+
     Click(IDC_OPEN_TEMPLATE);
     EXPECT_EQ(m_dlg->m_bTemplateLoaded, 1);
-    EXPECT_EQ(Bytes(m_dlg->m_abyTemplate, TEMPLATE_SIZE),
-              QByteArray(100, '\xAB') + QByteArray(TEMPLATE_SIZE - 100, '\x11'));
+    EXPECT_EQ(Bytes(m_dlg->m_abyTemplate, TEMPLATE_SIZE), QByteArray(TEMPLATE_SIZE, '\x44'));
     EXPECT_EQ(Text(IDC_TEMPLATE), HexView());
-    EXPECT_TRUE(Text(IDC_TEMPLATE).startsWith(QStringLiteral("AB AB AB AB AB AB AB AB \r\n")));
-
-    Click(IDC_OPEN_TEMPLATE);
-    EXPECT_EQ(Bytes(m_dlg->m_abyTemplate, TEMPLATE_SIZE), QByteArray(TEMPLATE_SIZE, '\x22'));
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(Text(IDC_TEMPLATE).startsWith(QStringLiteral("44 44 44 44 44 44 44 44 \r\n")));
 }
 
 TEST_F(Templates, OpenFailuresChangeNothing) {

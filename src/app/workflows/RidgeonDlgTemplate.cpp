@@ -10,10 +10,10 @@
 #include "app/dialog/RidgeonDlg.h"
 #include "app/files/FilePicker.h"
 #include "app/files/FolderDlg.h"
-#include "operations/TemplateStore.h"
+#include "app/workflows/WindowSink.h"
+#include "operations/Templates.h"
+#include "operations/Texts.h"
 #include "platform/MessageBox.h"
-#include "protocol/ResultText.h"
-#include "store/ModuleDatabase.h"
 #include "store/TemplateFile.h"
 
 namespace {
@@ -46,37 +46,26 @@ std::optional<QString> PickTemplateFile(CRidgeonDlg& dlg, FilePickRequest::Kind 
     return path;
 }
 
-// Stores the folder's template files under IDs from 1 on, until the files run out, a command fails, Stop
-// is clicked after a store or the capacity is reached. A Disconnect ends it before the next file.
-void StoreTemplateFiles(CRidgeonDlg& dlg, const std::vector<std::string>& files) {
-    int nextId = 1;
-    for (const std::string& file : files) {
+// The folder batch's sink: each store's count goes to the result box. A Disconnect ends the batch before
+// the next file; Stop ends it once the file in progress is stored.
+class FolderBatchSink : public WindowSink {
+public:
+    using WindowSink::WindowSink;
+    void Progress(int64_t /*done*/, int64_t /*total*/, const std::string& text) override {
+        m_dlg.ShowResult(QString::fromStdString(text));
         CRidgeonDlg::PumpMessages();
-        if (dlg.m_bDisconnectRequested) {
-            return;
-        }
-        uint8_t abyTemplate[TEMPLATE_SIZE];
-        if (ReadFileHead(file, abyTemplate, TEMPLATE_SIZE) != TEMPLATE_SIZE) {
-            continue;
-        }
-        int result = dlg.m_link.DownTemplate(0, abyTemplate);
-        if (result == 0) {
-            result = StoreRamBuffer(dlg.m_link, nextId).result;
-        }
-        if (result != 0) {
-            dlg.ShowResult(ResultText(result));
-            return;
-        }
-        const int storedId = nextId++;
-        dlg.ShowResult(QStringLiteral("Downloaded Template Count : %1").arg(storedId));
-        CRidgeonDlg::PumpMessages();
-        // The capacity may have been lowered during the run: never go past it. A Disconnect raised the
-        // cancel flag too.
-        if (dlg.m_bCancel == 1 || storedId >= dlg.m_link.m_nFpCount) {
-            return;
-        }
+        m_bStopped = m_dlg.m_bCancel == 1;
     }
-}
+    CancelToken Cancel() {
+        return CancelToken([this] {
+            CRidgeonDlg::PumpMessages();
+            return m_dlg.m_bDisconnectRequested || m_bStopped;
+        });
+    }
+
+private:
+    bool m_bStopped = false;
+};
 
 }  // namespace
 
@@ -86,18 +75,12 @@ void CRidgeonDlg::OnUpTemplate() {
         return;
     }
     BeginBusy();
-    int result = m_link.LoadTemplate(m_nUserId, 0);
-    if (result != 0) {
-        ShowResult(ResultText(result));
-    } else {
-        result = m_link.UpTemplate(0, m_abyTemplate);
-        if (result != 0) {
-            m_strResult = ResultText(result);
-        } else {
-            m_strResult = QStringLiteral("Result : Success");
-            m_strTemplate = HexViewOf(m_abyTemplate);
-            m_bTemplateLoaded = 1;
-        }
+    const TemplateUpOutcome outcome = UpTemplate(m_link, m_nUserId);
+    m_strResult = QString::fromStdString(outcome.text);
+    if (outcome.Ok()) {
+        std::copy(outcome.bytes.begin(), outcome.bytes.end(), m_abyTemplate);
+        m_strTemplate = HexViewOf(m_abyTemplate);
+        m_bTemplateLoaded = 1;
     }
     UpdateData(false);
     EndBusy();
@@ -113,19 +96,7 @@ void CRidgeonDlg::OnDownTemplate() {
         return;
     }
     BeginBusy();
-    int result = m_link.DownTemplate(0, m_abyTemplate);
-    if (result != 0) {
-        m_strResult = ResultText(result);
-    } else {
-        const StoreOutcome stored = StoreRamBuffer(m_link, m_nUserId);
-        if (stored.result == 0) {
-            m_strResult = QStringLiteral("Result : Success");
-        } else if (stored.result == ERR_DUPLICATION_ID) {
-            m_strResult = QString::fromStdString(DuplicationIdText(stored.duplicateId));
-        } else {
-            m_strResult = ResultText(stored.result);
-        }
-    }
+    m_strResult = QString::fromStdString(DownTemplate(m_link, m_abyTemplate, m_nUserId).text);
     UpdateData(false);
     EndBusy();
 }
@@ -136,14 +107,18 @@ void CRidgeonDlg::OnOpenTemplate() {
     if (!path) {
         return;
     }
-    // A shorter file replaces only the head of the template; the rest keeps what it held.
-    uint8_t abyRead[TEMPLATE_SIZE];
-    const int count = ReadFileHead(FileSystemPath(*path), abyRead, TEMPLATE_SIZE);
-    if (count < 0) {
-        ShowBox("Error opening template file!");
+    // A file of another size than a template's is refused, for the same reason as on the command line.
+    const TemplateFile file = ReadTemplateFile(FileSystemPath(*path));
+    if (file.read == TemplateFileRead::Unopenable) {
+        ShowBox(texts::TEMPLATE_FILE_OPEN_ERROR);
         return;
     }
-    std::copy(abyRead, abyRead + count, m_abyTemplate);
+    if (file.read == TemplateFileRead::WrongSize) {
+        ShowMessageBox(std::string(texts::TEMPLATE_FILE_OPEN_ERROR) + "\n" + TemplateFileReason(file), "",
+                       MB_OK);
+        return;
+    }
+    std::copy(file.bytes.begin(), file.bytes.end(), m_abyTemplate);
     m_strTemplate = HexViewOf(m_abyTemplate);
     m_bTemplateLoaded = 1;
     UpdateData(false);
@@ -162,7 +137,7 @@ void CRidgeonDlg::OnSaveTemplate() {
         path->append(QStringLiteral(".fpt"));
     }
     if (!WriteWholeFile(FileSystemPath(*path), m_abyTemplate, TEMPLATE_SIZE)) {
-        ShowBox("Error creating template file!");
+        ShowBox(texts::TEMPLATE_FILE_CREATE_ERROR);
         return;
     }
     ShowBox("Success!");
@@ -178,18 +153,14 @@ void CRidgeonDlg::OnDownMultiTemplate() {
     EnableCommandButtons(false);
     EnableControl(IDC_STOP, true);
     m_bCancel = 0;
-
-    // The module must not refuse the templates as duplicates of each other: its setting is switched off
-    // for the run and put back afterwards, on every path, a Disconnect during the run included: the link
-    // stays open until this handler has returned.
-    DuplicateCheckOff duplicateCheck(m_link);
-    const int result = duplicateCheck.Begin();
-    if (result != 0) {
-        ShowResult(ResultText(result));
-    } else {
-        StoreTemplateFiles(*this, files);
+    // The link stays open until this handler has returned, a Disconnect during the run included, so that
+    // the module's duplication check is put back.
+    FolderBatchSink sink(*this);
+    const TemplateBatchOutcome outcome = StoreTemplateFiles(m_link, files, 1, sink, sink.Cancel());
+    // The count of the last store is shown already.
+    if (outcome.kind == OutcomeKind::Refused || outcome.kind == OutcomeKind::LinkFailed) {
+        ShowResult(QString::fromStdString(outcome.text));
     }
-    duplicateCheck.Restore();
     UpdateData(false);
     EnableCommandButtons(true);
 }

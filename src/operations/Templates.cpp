@@ -1,0 +1,136 @@
+#include "operations/Templates.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "operations/TemplateStore.h"
+#include "operations/Texts.h"
+#include "protocol/Communication.h"
+#include "store/ModuleDatabase.h"
+#include "store/TemplateFile.h"
+
+namespace {
+
+std::string CountText(int stored) {
+    return std::string(texts::DOWNLOADED_TEMPLATE_COUNT) + std::to_string(stored);
+}
+
+// Stores the files one after the other; 0 or the failure's result.
+int StoreFiles(CCommunication& link, const std::vector<std::string>& files, TemplateBatchOutcome& batch,
+               OperationSink& sink, const CancelToken& cancel) {
+    int nextId = batch.firstId;
+    batch.firstId = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (cancel.Requested()) {
+            return 0;
+        }
+        uint8_t bytes[TEMPLATE_SIZE];
+        if (ReadFileHead(files[i], bytes, TEMPLATE_SIZE) != TEMPLATE_SIZE) {
+            batch.skipped.push_back(files[i]);
+            continue;
+        }
+        int result = link.DownTemplate(0, bytes);
+        if (result == 0) {
+            result = StoreRamBuffer(link, nextId).result;
+        }
+        if (result != 0) {
+            return result;
+        }
+        batch.lastId = nextId++;
+        batch.firstId = batch.stored++ == 0 ? batch.lastId : batch.firstId;
+        sink.Progress(static_cast<int64_t>(i + 1), static_cast<int64_t>(files.size()),
+                      CountText(batch.stored));
+        // The capacity may have been lowered during the run: never go past it.
+        if (cancel.Requested() || batch.lastId >= link.m_nFpCount) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TemplateUpOutcome UpTemplate(CCommunication& link, int id) {
+    TemplateUpOutcome outcome;
+    int result = link.LoadTemplate(id, 0);
+    if (result == 0) {
+        result = link.UpTemplate(0, outcome.bytes.data());
+    }
+    static_cast<Outcome&>(outcome) = ResultOutcome(result, texts::SUCCESS);
+    return outcome;
+}
+
+TemplateDownOutcome DownTemplate(CCommunication& link, const uint8_t* bytes, int id) {
+    TemplateDownOutcome outcome;
+    const int result = link.DownTemplate(0, bytes);
+    if (result != 0) {
+        static_cast<Outcome&>(outcome) = ResultOutcome(result, "");
+        return outcome;
+    }
+    const StoreOutcome stored = StoreRamBuffer(link, id);
+    static_cast<Outcome&>(outcome) = ResultOutcome(stored.result, texts::SUCCESS);
+    if (stored.result == ERR_DUPLICATION_ID) {
+        outcome.duplicateId = stored.duplicateId;
+        outcome.text = DuplicationIdText(stored.duplicateId);
+    }
+    return outcome;
+}
+
+TemplateBatchOutcome StoreTemplateFiles(CCommunication& link, const std::vector<std::string>& files,
+                                        int firstId, OperationSink& sink, const CancelToken& cancel) {
+    TemplateBatchOutcome batch;
+    // The module must not refuse the templates as duplicates of each other.
+    DuplicateCheckOff duplicateCheck(link);
+    int result = duplicateCheck.Begin();
+    batch.started = duplicateCheck.WasRead();
+    if (result == 0) {
+        batch.firstId = firstId;
+        result = StoreFiles(link, files, batch, sink, cancel);
+    }
+    batch.restoreResult = duplicateCheck.Restore();
+    batch.checkRestored = duplicateCheck.IsRestored();
+    batch.savedCheck = duplicateCheck.SavedSetting();
+    if (result != 0) {
+        static_cast<Outcome&>(batch) = ResultOutcome(result, "");
+    } else if (cancel.Requested()) {
+        static_cast<Outcome&>(batch) = StoppedOutcome("");
+    } else {
+        static_cast<Outcome&>(batch) = ResultOutcome(0, CountText(batch.stored));
+    }
+    return batch;
+}
+
+TemplateFile ReadTemplateFile(const std::string& path) {
+    TemplateFile file;
+    // One byte more than a template tells a longer file from a template file.
+    uint8_t head[TEMPLATE_SIZE + 1];
+    errno = 0;
+    const int count = ReadFileHead(path, head, sizeof(head));
+    if (count < 0) {
+        file.systemError = errno;
+        return file;
+    }
+    file.size = count;
+    if (count != TEMPLATE_SIZE) {
+        file.read = TemplateFileRead::WrongSize;
+        return file;
+    }
+    std::memcpy(file.bytes.data(), head, TEMPLATE_SIZE);
+    file.read = TemplateFileRead::Read;
+    return file;
+}
+
+std::string TemplateFileReason(const TemplateFile& file) {
+    switch (file.read) {
+        case TemplateFileRead::Read:
+            return {};
+        case TemplateFileRead::Unopenable:
+            return file.systemError != 0 ? std::strerror(file.systemError) : std::string();
+        case TemplateFileRead::WrongSize:
+            break;
+    }
+    const bool more = file.size > TEMPLATE_SIZE;
+    return "not a template file: it holds " + std::string(more ? "more than " : "") +
+           std::to_string(more ? TEMPLATE_SIZE : file.size) + " bytes, a template " +
+           std::to_string(TEMPLATE_SIZE);
+}
