@@ -39,6 +39,15 @@ MatchOutcome IdentifyIfMade(CCommunication& link, int result, uint32_t t0) {
     return IdentifyRamBuffer(link, t0);
 }
 
+// The prompt of a match, the wait for a finger and the word to lift it: nothing once it was captured.
+std::optional<Outcome> TakeFinger(CCommunication& link, OperationSink& sink, const CancelToken& cancel) {
+    sink.Prompt(texts::MATCH_PROMPT);
+    if (auto end = AwaitFinger(link, cancel, texts::MATCH_CANCELED, LinkResultText(COMM_FAILED))) {
+        return end;
+    }
+    return ReleaseAfterCapture(sink);
+}
+
 MatchOutcome VerifySteps(CCommunication& link, int id, OperationSink& sink, const CancelToken& cancel) {
     int status = 0;
     int result = link.GetStatus(id, &status);
@@ -49,11 +58,7 @@ MatchOutcome VerifySteps(CCommunication& link, int id, OperationSink& sink, cons
         return From(DeclinedOutcome(texts::TEMPLATE_EMPTY));
     }
     link.SwitchSensor(1);
-    sink.Prompt(texts::MATCH_PROMPT);
-    if (auto end = AwaitFinger(link, cancel, texts::MATCH_CANCELED, LinkResultText(COMM_FAILED))) {
-        return From(*end);
-    }
-    if (auto end = ReleaseAfterCapture(sink)) {
+    if (auto end = TakeFinger(link, sink, cancel)) {
         return From(*end);
     }
     const uint32_t t0 = GetTickCount();
@@ -73,11 +78,7 @@ MatchOutcome VerifySteps(CCommunication& link, int id, OperationSink& sink, cons
 
 // One finger of identify: the prompt, the wait, the template and its identify.
 MatchOutcome IdentifyFinger(CCommunication& link, OperationSink& sink, const CancelToken& cancel) {
-    sink.Prompt(texts::MATCH_PROMPT);
-    if (auto end = AwaitFinger(link, cancel, texts::MATCH_CANCELED, LinkResultText(COMM_FAILED))) {
-        return From(*end);
-    }
-    if (auto end = ReleaseAfterCapture(sink)) {
+    if (auto end = TakeFinger(link, sink, cancel)) {
         return From(*end);
     }
     const uint32_t t0 = GetTickCount();
