@@ -4,12 +4,13 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
-#include "cli/LinkOpener.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "operations/BuiltInModule.h"
+#include "operations/Connect.h"
 #include "platform/ScsiBackend.h"
 #include "protocol/Communication.h"
+#include "protocol/OpenFailureText.h"
 
 LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output,
                          ProgressBar& progress, LinkObserver* trace)
@@ -55,24 +56,6 @@ ScsiDriveSource& LinkSession::DriveSource() {
     return m_simulator ? m_simulator->Drives() : CurrentScsiDriveSource();
 }
 
-int LinkSession::StartSimulator(std::string& failure) {
-    if (m_options.port != BUILT_IN_MODULE_PORT) {
-        return CLI_EXIT_OK;
-    }
-    if (m_options.usb) {
-        PrepareDiscovery();
-        return CLI_EXIT_OK;
-    }
-    m_simulator = std::make_unique<BuiltInModule>();
-    const int error = m_simulator->StartSerial();
-    if (error != 0) {
-        failure = std::string("the simulated module does not start: ") + std::strerror(error);
-        return CLI_EXIT_LINK;
-    }
-    m_simulator->PrepareLink(m_link, COMM_MODE_SERIAL, BUILT_IN_MODULE_PORT);
-    return CLI_EXIT_OK;
-}
-
 int LinkSession::Open(std::string& failure) {
     if (m_open) {
         return CLI_EXIT_OK;
@@ -81,9 +64,14 @@ int LinkSession::Open(std::string& failure) {
         failure = "no port: give --port PATH|COMn|Simulator or --usb, or set WHORLIX_PORT";
         return CLI_EXIT_USAGE;
     }
-    int status = StartSimulator(failure);
-    if (status != CLI_EXIT_OK) {
-        return status;
+    if (!m_options.usb && m_link.DevicePath(m_options.port).empty() &&
+        m_options.port != BUILT_IN_MODULE_PORT) {
+        failure = "--port: " + m_options.port +
+                  " is not a port: give a device path (/dev/ttyUSB0), COMn (COM1 is /dev/ttyS0) or Simulator";
+        return CLI_EXIT_USAGE;
+    }
+    if (m_options.port == BUILT_IN_MODULE_PORT && !m_simulator) {
+        m_simulator = std::make_unique<BuiltInModule>();
     }
     if (!m_simulator) {
         m_link.m_pDriveSource = &CurrentScsiDriveSource();
@@ -92,9 +80,16 @@ int LinkSession::Open(std::string& failure) {
         m_link.Subscribe(m_trace);
         m_output.SetBeforeWrite([this] { m_link.FlushObservers(); });
     }
-    status = OpenLink(m_link, m_options, failure);
-    if (status != CLI_EXIT_OK) {
-        return status;
+    const LinkSettings settings{m_options.usb ? COMM_MODE_USB : COMM_MODE_SERIAL,
+                                m_options.usb ? "" : m_options.port, m_options.usb ? 0 : m_options.baudIndex,
+                                static_cast<uint8_t>(m_options.deviceId)};
+    const ConnectOutcome outcome = Connect(m_link, settings, m_simulator.get(), false);
+    if (!outcome.Ok()) {
+        failure = outcome.failure.text.empty()
+                      ? outcome.text
+                      : OpenFailureOneLine(outcome.failure.text,
+                                           OpenFailureReason{outcome.failure.reason, outcome.failure.hint});
+        return CLI_EXIT_LINK;
     }
     // What the window shows in a message box (a data packet that did not come, a packet that could not be
     // sent) is a line on stderr here.

@@ -35,9 +35,6 @@ public:
     const GlobalOptions& Options() const { return m_options; }
 
 private:
-    // CLI_EXIT_OK, or CLI_EXIT_LINK when the simulator does not start.
-    int StartSimulator(std::string& failure);
-
     CCommunication& m_link;
     const GlobalOptions& m_options;
     CliOutput& m_output;

@@ -7,6 +7,10 @@ namespace texts {
 
 inline constexpr char SUCCESS[] = "Result : Success";
 
+// Connecting.
+inline constexpr char NO_ANSWER_TO_TEST[] = "Fail in communicating with the device !";
+inline constexpr char BUILT_IN_MODULE_DOES_NOT_START[] = "the simulated module does not start";
+
 // Fingers on the sensor.
 inline constexpr char ENROLL_PROMPT[] = "Input your finger";
 inline constexpr char MATCH_PROMPT[] = "Input your finger.";

@@ -157,8 +157,6 @@ private:
     // The menu commands run like the buttons: one at a time, never while a handler pumps events.
     void RouteMenu();
     void InitControls();
-    // The module behind the port list's selection: the built-in simulator when "Simulator" is chosen.
-    void PrepareSimulatorIfChosen();
     // Carries out what was asked while handlers ran: a Disconnect, then closing the window.
     void FinishDeferredRequests();
 

@@ -6,18 +6,8 @@
 #include "app/dialog/PortList.h"
 #include "app/dialog/RidgeonDlg.h"
 #include "app/monitor/PacketMonitor.h"
+#include "operations/Connect.h"
 #include "platform/MessageBox.h"
-
-void CRidgeonDlg::PrepareSimulatorIfChosen() {
-    BuiltInModule& simulator = SimulatorPort::Instance();
-    if (m_cmbComPort->currentText() != kSimulatorPort) {
-        simulator.ReleaseLink(m_link);
-        return;
-    }
-    if (simulator.StartSerial() == 0) {
-        simulator.PrepareLink(m_link, m_nCommMode, BUILT_IN_MODULE_PORT);
-    }
-}
 
 void CRidgeonDlg::OnConnect() {
     UpdateData(true);
@@ -29,18 +19,26 @@ void CRidgeonDlg::OnConnect() {
                        "", MB_OK);
         return;
     }
-    PrepareSimulatorIfChosen();
     // The last connection's rows are in before the times of this one start.
     SyncPacketMonitor();
     m_pPacketMonitor->MarkConnect();
-    if (m_link.OpenConnection(m_nCommMode, portName.toStdString(), baudIndex, 0,
-                              static_cast<uint8_t>(m_nDstDeviceId & 0xFF)) != OPEN_OK) {
-        return;
+    BuiltInModule& builtIn = SimulatorPort::Instance();
+    const bool toBuiltIn = m_cmbComPort->currentText() == kSimulatorPort;
+    if (!toBuiltIn) {
+        builtIn.ReleaseLink(m_link);
     }
+    const LinkSettings settings{m_nCommMode, portName.toStdString(), baudIndex,
+                                static_cast<uint8_t>(m_nDstDeviceId & 0xFF)};
     m_link.SetProgressWindow(this);
-    if (m_link.TestConnection() != 0) {
-        ShowMessageBox("Fail in communicating with the device !", "", MB_OK);
-        OnDisconnect();
+    const ConnectOutcome outcome = Connect(m_link, settings, toBuiltIn ? &builtIn : nullptr, true);
+    if (!outcome.Ok()) {
+        // A failed open has shown its box already.
+        if (outcome.failure.text.empty()) {
+            ShowMessageBox(outcome.text, "", MB_OK);
+        }
+        if (outcome.opened) {
+            OnDisconnect();
+        }
         return;
     }
     EnableCommandButtons(true);
