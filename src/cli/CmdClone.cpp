@@ -15,6 +15,7 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "operations/BuiltInModulePort.h"
+#include "operations/Clone.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 
@@ -23,7 +24,7 @@ namespace {
 // The word that names the module's drive on USB, alone or before ":Simulator".
 constexpr char kUsbModule[] = "usb";
 
-// A new file of a name of its own for the backup in the temporary folder; empty when none can be made.
+// A new file of a name of its own in the temporary folder; empty when none can be made.
 std::string MakeCloneFile() {
     const char* folder = std::getenv("TMPDIR");
     std::string pattern =
@@ -34,6 +35,22 @@ std::string MakeCloneFile() {
     }
     ::close(fd);
     return pattern;
+}
+
+// The source's backup, which the target did not take whole, is kept in a file and named.
+void KeepBackup(CliContext& context, CliReport& report, const Backup& backup, const std::string& from) {
+    const std::string file = MakeCloneFile();
+    std::string detail;
+    if (file.empty() || WriteBackupFile(file, backup, &detail) != BackupFileStatus::Ok) {
+        if (!file.empty()) {
+            std::remove(file.c_str());
+        }
+        context.output.Warn("the backup of " + from + " could not be kept: " +
+                            (detail.empty() ? "cannot make a file in the temporary folder" : detail));
+        return;
+    }
+    report.fields.AddString("backup_file", file);
+    context.output.Warn("the backup of " + from + " is kept in " + file);
 }
 
 // The global options for one side: the module it names (a serial port, "usb" or "usb:Simulator") with the
@@ -100,10 +117,6 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     if (!RestoreOptionsFromArgs(context, report, args, none)) {
         return report.exitStatus;
     }
-    const std::string file = MakeCloneFile();
-    if (file.empty()) {
-        return Refuse(context, report, CLI_EXIT_FILE, "cannot make a temporary backup file");
-    }
     report.fields.AddString("from", *from).AddString("to", *to);
     // Both modules are open before anything moves: a target that cannot be reached costs no backup.
     CCommunication& sourceLink = context.link;
@@ -112,31 +125,21 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     LinkSession targetSession(targetLink, target, context.output, context.progress, context.trace);
     if (!OpenSide(context, report, sourceSession, "--from " + *from) ||
         !OpenSide(context, report, targetSession, "--to " + *to)) {
-        std::remove(file.c_str());
         return report.exitStatus;
     }
-    const BackupRun run = BackUpModuleToFile(
-        sourceLink, file, {sourceLink.m_nFpCount, CliBackupEdition(context)}, CliBackupProgress(context));
+    const CloneOutcome clone = CloneModule(
+        sourceLink, targetLink, {sourceLink.m_nFpCount, CliBackupEdition(context)},
+        [&](const Backup& backup) { return RestoreOptionsFromArgs(context, report, args, backup); },
+        CliBackupProgress(context));
     context.progress.Finish();
-    if (run.status != BackupRunStatus::Done) {
-        if (run.writtenPath != file) {
-            std::remove(file.c_str());
-        }
-        return EmitBackupRun(context, report, run);
+    if (clone.read.status != BackupRunStatus::Done) {
+        return EmitBackupRun(context, report, clone.read);
     }
-    const std::optional<RestoreOptions> options = RestoreOptionsFromArgs(context, report, args, run.backup);
-    if (!options) {
-        context.output.Warn("the backup of " + *from + " is kept in " + file);
-        return report.exitStatus;
+    if (clone.restoreRan) {
+        report.fields.AddInt("templates", static_cast<int64_t>(clone.read.backup.templates.size()));
     }
-    const RestoreReport restore = RestoreBackup(targetLink, run.backup, *options, CliBackupProgress(context));
-    context.progress.Finish();
-    report.fields.AddInt("templates", static_cast<int64_t>(run.backup.templates.size()));
-    if (restore.status == RestoreStatus::Done) {
-        std::remove(file.c_str());
-    } else {
-        report.fields.AddString("backup_file", file);
-        context.output.Warn("the backup of " + *from + " is kept in " + file);
+    if (!clone.restoreRan || clone.restore.status != RestoreStatus::Done) {
+        KeepBackup(context, report, clone.read.backup, *from);
     }
-    return EmitRestoreReport(context, report, restore);
+    return clone.restoreRan ? EmitRestoreReport(context, report, clone.restore) : report.exitStatus;
 }
