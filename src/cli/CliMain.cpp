@@ -18,6 +18,7 @@
 #include "platform/Edition.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
+#include "protocol/StopCleanup.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
         if (StopRequested() && session.IsOpen()) {
             // Whatever the command was doing, the sensor goes off; the command also ends any transfer the
             // module still waits for.
+            const StopCleanup afterStop(link);
             link.SwitchSensor(0);
         }
     }

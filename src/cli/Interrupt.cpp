@@ -3,10 +3,14 @@
 #include <signal.h>
 
 #include "cli/ExitCodes.h"
+#include "platform/StopEvent.h"
 
 volatile std::sig_atomic_t g_nStopSignal = 0;
 
 namespace {
+
+// Made before the handlers are installed, and never destroyed: a handler may run at any moment.
+const StopEvent* g_pStopEvent = nullptr;
 
 void OnStopSignal(int signal) {
     if (g_nStopSignal != 0) {
@@ -16,11 +20,20 @@ void OnStopSignal(int signal) {
         return;
     }
     g_nStopSignal = signal;
+    if (g_pStopEvent != nullptr) {
+        g_pStopEvent->Raise();
+    }
 }
 
 }  // namespace
 
+const StopEvent& ProgramStopEvent() {
+    static const StopEvent* const event = new StopEvent();
+    return *event;
+}
+
 void InstallStopHandlers() {
+    g_pStopEvent = &ProgramStopEvent();
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);

@@ -9,6 +9,7 @@
 #include "operations/BuiltInModule.h"
 #include "operations/Connect.h"
 #include "platform/ScsiBackend.h"
+#include "platform/StopEvent.h"
 #include "protocol/Communication.h"
 #include "protocol/OpenFailureText.h"
 
@@ -18,6 +19,7 @@ LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, Cli
     m_link.SetLegacy(options.legacy);
     m_link.m_nFpCount = options.capacity;
     m_link.m_pStop = &g_nStopSignal;
+    m_link.SetStopFd(ProgramStopEvent().Fd());
 }
 
 LinkSession::~LinkSession() {

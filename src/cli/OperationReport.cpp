@@ -15,6 +15,10 @@ CancelToken CliCancel() {
 }
 
 CliReport& SetOutcome(CliReport& report, const Outcome& outcome) {
+    // An exchange that a stop cut short is the stop's outcome.
+    if (outcome.kind == OutcomeKind::LinkFailed && StopRequested()) {
+        return SetStopped(report);
+    }
     switch (outcome.kind) {
         case OutcomeKind::Declined:
             return SetFailure(report, CLI_EXIT_MODULE, outcome.text);

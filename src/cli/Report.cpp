@@ -2,10 +2,15 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
+#include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "protocol/ResultText.h"
 
 CliReport& SetResult(CliReport& report, int nResult, const std::string& successText) {
+    // An exchange that a stop cut short is the stop's outcome, not a failure of the link.
+    if (nResult == COMM_FAILED && StopRequested()) {
+        return SetStopped(report);
+    }
     report.hasResult = true;
     report.result = nResult;
     report.ok = nResult == 0;

@@ -115,7 +115,7 @@ std::optional<Outcome> IdRefusesNewTemplate(CCommunication& link, int id) {
 EnrollOutcome Enroll(CCommunication& link, int id, int captures, OperationSink& sink,
                      const CancelToken& cancel) {
     EnrollOutcome outcome = EnrollSteps(link, id, captures, sink, cancel);
-    link.SwitchSensor(0);
+    SwitchSensorOff(link);
     return outcome;
 }
 

@@ -3,6 +3,8 @@
 #include "operations/FingerWait.h"
 #include "operations/Texts.h"
 #include "protocol/Commands.h"
+#include "protocol/Communication.h"
+#include "protocol/StopCleanup.h"
 
 std::optional<Outcome> AwaitFinger(CCommunication& link, const CancelToken& cancel,
                                    const std::string& cancelText, const std::string& failText) {
@@ -24,6 +26,11 @@ std::optional<Outcome> ReleaseAfterCapture(OperationSink& sink) {
         return ResultOutcome(result, "");
     }
     return std::nullopt;
+}
+
+void SwitchSensorOff(CCommunication& link) {
+    const StopCleanup afterStop(link);
+    link.SwitchSensor(0);
 }
 
 std::string MatchSuccessText(int id, int learn, int matchMs) {

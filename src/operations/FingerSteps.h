@@ -19,5 +19,9 @@ std::optional<Outcome> AwaitFinger(CCommunication& link, const CancelToken& canc
 // the outcome of the front end's failure.
 std::optional<Outcome> ReleaseAfterCapture(OperationSink& sink);
 
+// Switches the sensor off at the end of an operation; after a stop too, when the answer is waited for a
+// moment only.
+void SwitchSensorOff(CCommunication& link);
+
 // The window's text of a successful match: template ID, learn result and match time.
 std::string MatchSuccessText(int id, int learn, int matchMs);

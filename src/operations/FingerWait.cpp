@@ -13,7 +13,8 @@ FingerWait WaitForFinger(CCommunication& link, const std::function<bool()>& stop
             return FingerWait::Captured;
         }
         if (result == COMM_FAILED) {
-            return FingerWait::LinkFailed;
+            // A stop may have cut the exchange short.
+            return stopRequested && stopRequested() ? FingerWait::Stopped : FingerWait::LinkFailed;
         }
     }
 }

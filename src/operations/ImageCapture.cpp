@@ -32,6 +32,6 @@ ImageOutcome CaptureSteps(CCommunication& link, uint8_t type, OperationSink& sin
 ImageOutcome CaptureFingerImage(CCommunication& link, uint8_t type, OperationSink& sink,
                                 const CancelToken& cancel) {
     ImageOutcome outcome = CaptureSteps(link, type, sink, cancel);
-    link.SwitchSensor(0);
+    SwitchSensorOff(link);
     return outcome;
 }

@@ -132,7 +132,7 @@ Outcome VerifyWithTemplateSteps(CCommunication& link, const uint8_t* templateByt
 
 MatchOutcome Verify(CCommunication& link, int id, OperationSink& sink, const CancelToken& cancel) {
     MatchOutcome outcome = VerifySteps(link, id, sink, cancel);
-    link.SwitchSensor(0);
+    SwitchSensorOff(link);
     return outcome;
 }
 
@@ -140,14 +140,14 @@ MatchOutcome Identify(CCommunication& link, bool continuous, OperationSink& sink
                       const std::function<void(const MatchOutcome&)>& onCycle) {
     link.SwitchSensor(1);
     MatchOutcome outcome = IdentifySteps(link, continuous, sink, cancel, onCycle);
-    link.SwitchSensor(0);
+    SwitchSensorOff(link);
     return outcome;
 }
 
 Outcome VerifyWithTemplate(CCommunication& link, const uint8_t* templateBytes, OperationSink& sink,
                            const CancelToken& cancel) {
     Outcome outcome = VerifyWithTemplateSteps(link, templateBytes, sink, cancel);
-    link.SwitchSensor(0);
+    SwitchSensorOff(link);
     return outcome;
 }
 
@@ -175,7 +175,7 @@ PressOutcome IsFingerPressed(CCommunication& link) {
     Sleep(SENSOR_SETTLE_MS);
     uint8_t pressed = 0;
     const int result = link.IsPressFinger(&pressed);
-    link.SwitchSensor(0);
+    SwitchSensorOff(link);
     PressOutcome outcome;
     outcome.pressed = pressed != 0;
     const char* word = outcome.pressed ? texts::FINGER_DETECTED : texts::FINGER_NOT_DETECTED;

@@ -6,6 +6,7 @@
 #include "operations/TemplateStore.h"
 #include "operations/Texts.h"
 #include "protocol/Communication.h"
+#include "protocol/StopCleanup.h"
 #include "store/ModuleDatabase.h"
 #include "store/TemplateFile.h"
 
@@ -13,6 +14,13 @@ namespace {
 
 std::string CountText(int stored) {
     return std::string(texts::DOWNLOADED_TEMPLATE_COUNT) + std::to_string(stored);
+}
+
+// Whether the ID holds a template: a store whose answer a stop cut short may have been done.
+bool HoldsTemplate(CCommunication& link, int id) {
+    const StopCleanup afterStop(link);
+    int status = 0;
+    return link.GetStatus(id, &status) == 0 && status == 1;
 }
 
 // Stores the files one after the other; 0 or the failure's result.
@@ -34,7 +42,13 @@ int StoreFiles(CCommunication& link, const std::vector<std::string>& files, Temp
             result = StoreRamBuffer(link, nextId).result;
         }
         if (result != 0) {
-            return result;
+            // A store whose answer a stop cut short may have been done: the module is asked.
+            if (link.LastFailure().kind != LinkFailureKind::Stopped) {
+                return result;
+            }
+            if (!HoldsTemplate(link, nextId)) {
+                return 0;
+            }
         }
         batch.lastId = nextId++;
         batch.firstId = batch.stored++ == 0 ? batch.lastId : batch.firstId;

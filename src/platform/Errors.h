@@ -6,6 +6,7 @@
 constexpr int32_t ERROR_SUCCESS = 0;
 constexpr int32_t ERROR_INVALID_FUNCTION = 1;
 constexpr int32_t ERROR_INVALID_HANDLE = 6;
+constexpr int32_t ERROR_OPERATION_ABORTED = 995;  // a wait ended because a stop was asked for
 constexpr int32_t ERROR_ALREADY_INITIALIZED = 1247;
 constexpr int32_t ERROR_TIMEOUT = 1460;
 constexpr int32_t E_INVALIDARG = static_cast<int32_t>(0x80070057u);

@@ -105,6 +105,11 @@ bool CCommunication::FlushObservers(uint32_t timeoutMs) {
     return m_pState->m_observers.Flush(timeoutMs);
 }
 
+void CCommunication::SetStopFd(int fd) {
+    m_pState->m_stopFd = fd;
+    m_pState->m_serialPort.SetWakeFd(fd);
+}
+
 void CCommunication::SetLegacy(bool bLegacy) {
     m_pState->m_bLegacy = bLegacy;
 }

@@ -87,6 +87,9 @@ public:
     void Unsubscribe(LinkObserver* observer);
     // Waits until the observers have been handed everything so far; false after timeoutMs of real time.
     bool FlushObservers(uint32_t timeoutMs = 5000);
+    // The descriptor of a stop event (platform/StopEvent.h), -1 for none: once it is raised every wait of
+    // the link ends at once, in the middle of an exchange too, and the exchange fails as stopped.
+    void SetStopFd(int fd);
     // The earlier edition's command set, time-outs and poll limits.
     void SetLegacy(bool bLegacy);
     bool IsLegacy() const;

@@ -28,6 +28,8 @@ const char* LinkFailureKindName(LinkFailureKind kind) {
             return "bad answer";
         case LinkFailureKind::FrameRefused:
             return "packet does not fit";
+        case LinkFailureKind::Stopped:
+            return "stopped";
     }
     return "failure";
 }

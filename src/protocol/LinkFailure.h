@@ -13,6 +13,7 @@ enum class LinkFailureKind {
     NoAnswer,        // nothing, or not all of an answer, came within the time-out
     BadAnswer,       // an answer failed its checks (prefix, checksum, command, size)
     FrameRefused,    // the packet to send does not fit a packet (a caller's mistake; nothing was sent)
+    Stopped,         // a stop was asked for while the link waited: the exchange was abandoned
 };
 
 struct LinkFailure {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/Errors.h"
 #include "platform/Ticks.h"
 
 void LinkState::Notify(PacketDirection direction, PacketFate fate) {
@@ -30,6 +31,10 @@ void LinkState::NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note)
 }
 
 void LinkState::Fail(LinkFailure failure) {
+    // A wait that a stop ended is no failure of the line or the module: nothing to show.
+    if (failure.systemError == ERROR_OPERATION_ABORTED) {
+        failure = MakeLinkFailure(LinkFailureKind::Stopped);
+    }
     m_failure = std::move(failure);
     if (m_failureSink) {
         m_failureSink(m_failure);

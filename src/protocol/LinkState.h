@@ -35,6 +35,9 @@ struct LinkState {
     // The earlier edition's command set: its time-outs and poll limits, and its way of reading packets.
     bool m_bLegacy = false;
     LinkTimeouts m_timeouts;
+    // A stop event's descriptor (platform/StopEvent.h): once readable, every wait of the link ends at once
+    // and the exchange fails as stopped. -1 for none.
+    int m_stopFd = -1;
     // The failure of the last command or open; kind None after a success.
     LinkFailure m_failure;
     // Told of every failure as it happens, on the thread that uses the link; may be empty.

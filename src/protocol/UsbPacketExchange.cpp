@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/StopEvent.h"
 #include "platform/Ticks.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
@@ -66,6 +67,10 @@ bool PollUntilAnswered(LinkState& link, ScsiBackend* hDevice, PollCount& polls, 
                        uint32_t nCount, uint32_t timeoutSeconds) {
     const VendorCommand poll(subCode);
     for (;;) {
+        if (StopFdRaised(link.m_stopFd)) {
+            link.Fail(MakeLinkFailure(LinkFailureKind::Stopped));
+            return false;
+        }
         // A head cut short would leave the bytes of the last packet in place of this one's.
         if (!ScsiReadWhole(hDevice, poll.cdb, link.m_packetBuffer, nCount, timeoutSeconds)) {
             link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer));

@@ -54,8 +54,10 @@ bool CompareReport::Equal() const {
     return status == CompareStatus::Done && Count(CompareKind::Same) == static_cast<int>(entries.size());
 }
 
-CompareReport CompareWithModule(CCommunication& link, const Backup& backup, const CompareOptions& options,
-                                const BackupProgress& progress) {
+namespace {
+
+CompareReport CompareWithModuleSteps(CCommunication& link, const Backup& backup,
+                                     const CompareOptions& options, const BackupProgress& progress) {
     CompareReport report;
     std::vector<int> enrolled;
     const int listed = ReadEnrolledIds(link, options.capacity, options.edition, progress, enrolled);
@@ -86,6 +88,18 @@ CompareReport CompareWithModule(CCommunication& link, const Backup& backup, cons
                                                 : CompareKind::Same;
         }
         progress.Report(BackupProgress::Comparing, i + 1, total);
+    }
+    return report;
+}
+
+}  // namespace
+
+CompareReport CompareWithModule(CCommunication& link, const Backup& backup, const CompareOptions& options,
+                                const BackupProgress& progress) {
+    CompareReport report = CompareWithModuleSteps(link, backup, options, progress);
+    // An exchange that the stop cut short ends the run as stopped.
+    if (report.status == CompareStatus::LinkFailed && progress.StopRequested()) {
+        EndRun(report, DATABASE_STOPPED);
     }
     return report;
 }

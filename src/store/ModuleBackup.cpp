@@ -75,10 +75,8 @@ void ReadTemplates(CCommunication& link, const std::vector<int>& ids, const Back
     }
 }
 
-}  // namespace
-
-BackupRun ReadModuleBackup(CCommunication& link, const BackupOptions& options,
-                           const BackupProgress& progress) {
+BackupRun ReadModuleBackupSteps(CCommunication& link, const BackupOptions& options,
+                                const BackupProgress& progress) {
     BackupRun run;
     if (progress.StopRequested()) {
         EndRun(run, DATABASE_STOPPED);
@@ -96,6 +94,18 @@ BackupRun ReadModuleBackup(CCommunication& link, const BackupOptions& options,
     run.listed = static_cast<int>(ids.size());
     ReadTemplates(link, ids, progress, run);
     run.backup.info.complete = run.status == BackupRunStatus::Done && run.backup.unread.empty();
+    return run;
+}
+
+}  // namespace
+
+BackupRun ReadModuleBackup(CCommunication& link, const BackupOptions& options,
+                           const BackupProgress& progress) {
+    BackupRun run = ReadModuleBackupSteps(link, options, progress);
+    // An exchange that the stop cut short ends the run as stopped.
+    if (run.status == BackupRunStatus::LinkFailed && progress.StopRequested()) {
+        EndRun(run, DATABASE_STOPPED);
+    }
     return run;
 }
 

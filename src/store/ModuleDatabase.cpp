@@ -1,6 +1,7 @@
 #include "store/ModuleDatabase.h"
 
 #include "protocol/Communication.h"
+#include "protocol/StopCleanup.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int DuplicateCheckOff::Restore() {
     }
     // One attempt: a module that cannot be reached is not waited for twice.
     m_changed = false;
+    const StopCleanup afterStop(m_link);
     const int result = m_link.SetParam(PARAM_DUPLICATION_CHECK, m_saved);
     m_restored = result == 0;
     return result;

@@ -146,8 +146,10 @@ int RestoreReport::Count(IdOutcome outcome) const {
         ids.begin(), ids.end(), [outcome](const IdReport& line) { return line.outcome == outcome; }));
 }
 
-RestoreReport RestoreBackup(CCommunication& link, const Backup& backup, const RestoreOptions& options,
-                            const BackupProgress& progress) {
+namespace {
+
+RestoreReport RestoreBackupSteps(CCommunication& link, const Backup& backup, const RestoreOptions& options,
+                                 const BackupProgress& progress) {
     RestoreReport report;
     for (const BackupTemplate& entry : backup.templates) {
         report.ids.push_back({entry.id, IdOutcome::NotWritten, 0, false});
@@ -171,6 +173,18 @@ RestoreReport RestoreBackup(CCommunication& link, const Backup& backup, const Re
         return report;
     }
     WriteAndVerify(link, backup, clashes, options, progress, report);
+    return report;
+}
+
+}  // namespace
+
+RestoreReport RestoreBackup(CCommunication& link, const Backup& backup, const RestoreOptions& options,
+                            const BackupProgress& progress) {
+    RestoreReport report = RestoreBackupSteps(link, backup, options, progress);
+    // An exchange that the stop cut short ends the run as stopped.
+    if (report.status == RestoreStatus::LinkFailed && progress.StopRequested()) {
+        EndRun(report, DATABASE_STOPPED);
+    }
     return report;
 }
 

@@ -70,15 +70,19 @@ private:
     Clock::time_point m_at;
 };
 
-// Waits until the port reports one of the events, an error or a hang-up, or the deadline passes.
-// Returns 0 with the reported events, ERROR_TIMEOUT, or the errno of a failed poll.
-int32_t PollPort(int fd, short events, const Deadline& deadline, short& revents) {
+// Waits until the port reports one of the events, an error or a hang-up, or the deadline passes, or the
+// wake-up descriptor (when not -1) becomes readable. Returns 0 with the reported events, ERROR_TIMEOUT,
+// ERROR_OPERATION_ABORTED, or the errno of a failed poll.
+int32_t PollPort(int fd, short events, const Deadline& deadline, short& revents, int wakeFd) {
     revents = 0;
     for (;;) {
-        pollfd pfd{fd, events, 0};
-        int rc = poll(&pfd, 1, deadline.PollMs());
+        pollfd pfds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        int rc = poll(pfds, wakeFd >= 0 ? 2 : 1, deadline.PollMs());
+        if (rc > 0 && wakeFd >= 0 && (pfds[1].revents & POLLIN) != 0) {
+            return ERROR_OPERATION_ABORTED;
+        }
         if (rc > 0) {
-            revents = pfd.revents;
+            revents = pfds[0].revents;
             return ERROR_SUCCESS;
         }
         if (rc == 0) {
@@ -111,7 +115,7 @@ struct Transfer {
 // Reads into buffer[got, length) until it is full, or the line has been quiet for dwIntervalMs after
 // data began (when dwIntervalMs is not 0), or the deadline passes (ERROR_TIMEOUT).
 Transfer ReadInto(int fd, uint8_t* buffer, uint32_t length, uint32_t& got, uint32_t dwIntervalMs,
-                  const Deadline& deadline) {
+                  const Deadline& deadline, int wakeFd) {
     Clock::time_point lastData = Clock::now();
     const auto interval = std::chrono::milliseconds(dwIntervalMs);
     for (;;) {
@@ -121,7 +125,7 @@ Transfer ReadInto(int fd, uint8_t* buffer, uint32_t length, uint32_t& got, uint3
         const bool bQuietEnds = dwIntervalMs != 0 && got > 0;
         Deadline until = bQuietEnds ? deadline.Earlier(Deadline::At(lastData + interval)) : deadline;
         short revents = 0;
-        int32_t rc = PollPort(fd, POLLIN, until, revents);
+        int32_t rc = PollPort(fd, POLLIN, until, revents, wakeFd);
         if (rc == ERROR_TIMEOUT) {
             if (bQuietEnds && Clock::now() >= lastData + interval) {
                 return {};
@@ -150,7 +154,8 @@ Transfer ReadInto(int fd, uint8_t* buffer, uint32_t length, uint32_t& got, uint3
 }
 
 // Writes buffer[sent, length) until all of it is written or the deadline passes (ERROR_TIMEOUT).
-Transfer WriteFrom(int fd, const uint8_t* buffer, uint32_t length, uint32_t& sent, const Deadline& deadline) {
+Transfer WriteFrom(int fd, const uint8_t* buffer, uint32_t length, uint32_t& sent, const Deadline& deadline,
+                   int wakeFd) {
     for (;;) {
         while (sent < length) {
             ssize_t n = write(fd, buffer + sent, length - sent);
@@ -168,7 +173,7 @@ Transfer WriteFrom(int fd, const uint8_t* buffer, uint32_t length, uint32_t& sen
             return {};
         }
         short revents = 0;
-        int32_t rc = PollPort(fd, POLLOUT, deadline, revents);
+        int32_t rc = PollPort(fd, POLLOUT, deadline, revents, wakeFd);
         if (rc == ERROR_TIMEOUT) {
             return {ERROR_TIMEOUT, false};
         }
@@ -435,7 +440,11 @@ int32_t CSerial::WaitEvent(SerialOverlapped* lpOverlapped, uint32_t dwTimeoutMs)
     bool bWaiting = false;
     while (dwEvents == 0) {
         short revents = 0;
-        int32_t rc = PollPort(m_hPort, PollEventsFor(dwMask), bWaiting ? deadline : Deadline::Now(), revents);
+        int32_t rc = PollPort(m_hPort, PollEventsFor(dwMask), bWaiting ? deadline : Deadline::Now(), revents,
+                              m_wakeFd);
+        if (rc == ERROR_OPERATION_ABORTED) {
+            return m_nLastError = rc;
+        }
         if (rc == ERROR_TIMEOUT && lpOverlapped) {
             return m_nLastError;  // nothing yet: the record stays not completed
         }
@@ -552,7 +561,7 @@ int32_t CSerial::Write(const void* pBuffer, uint32_t dwLength, uint32_t* pdwWrit
     // With a caller's record the request goes only as far as it can without waiting.
     uint32_t sent = 0;
     Transfer result = WriteFrom(m_hPort, static_cast<const uint8_t*>(pBuffer), dwLength, sent,
-                                lpOverlapped ? Deadline::Now() : Deadline::After(dwTimeoutMs));
+                                lpOverlapped ? Deadline::Now() : Deadline::After(dwTimeoutMs), m_wakeFd);
     if (lpOverlapped && result.error == ERROR_TIMEOUT) {
         result.error = ERROR_SUCCESS;
     }
@@ -563,9 +572,9 @@ int32_t CSerial::Write(const void* pBuffer, uint32_t dwLength, uint32_t* pdwWrit
         }
         return m_nLastError;
     }
-    if (result.error == ERROR_TIMEOUT) {
+    if (result.error == ERROR_TIMEOUT || result.error == ERROR_OPERATION_ABORTED) {
         tcflush(m_hPort, TCOFLUSH);  // cancel: what is still queued of this request is not sent
-        return m_nLastError = ERROR_TIMEOUT;
+        return m_nLastError = result.error;
     }
     if (result.bWaitFailed) {
         return SERIAL_FAIL(result.error, "CSerial::Write - Unable to wait until data has been sent");
@@ -602,7 +611,7 @@ int32_t CSerial::Read(void* pBuffer, uint32_t dwLength, uint32_t* pdwRead, Seria
 
     // With a caller's record the request goes only as far as it can without waiting.
     Transfer result = ReadInto(m_hPort, pbyBuffer, dwLength, got, m_dwReadInterval,
-                               lpOverlapped ? Deadline::Now() : Deadline::After(dwTimeoutMs));
+                               lpOverlapped ? Deadline::Now() : Deadline::After(dwTimeoutMs), m_wakeFd);
     if (lpOverlapped && result.error == ERROR_TIMEOUT) {
         result.error = ERROR_SUCCESS;
     }
@@ -617,8 +626,8 @@ int32_t CSerial::Read(void* pBuffer, uint32_t dwLength, uint32_t* pdwRead, Seria
     // A failed request delivers nothing: what it took from the line waits for the next read.
     m_abyPending.insert(m_abyPending.begin(), pbyBuffer, pbyBuffer + got);
     std::memset(pbyBuffer, READ_FILL, got);
-    if (result.error == ERROR_TIMEOUT) {
-        return m_nLastError = ERROR_TIMEOUT;
+    if (result.error == ERROR_TIMEOUT || result.error == ERROR_OPERATION_ABORTED) {
+        return m_nLastError = result.error;
     }
     if (result.bWaitFailed) {
         return SERIAL_FAIL(result.error, "CSerial::Read - Unable to wait until data has been read");

@@ -74,6 +74,9 @@ public:
     int32_t Purge();
 
     bool IsOpen() const { return m_hPort >= 0; }
+    // A descriptor that, once readable, ends every wait of the port at once with ERROR_OPERATION_ABORTED
+    // (an eventfd a stop raises); -1 for none. The port neither reads nor closes it.
+    void SetWakeFd(int fd) { m_wakeFd = fd; }
     int32_t GetLastError() const { return m_nLastError; }
     uint32_t GetEventMask() const { return m_dwCommMask; }
     uint32_t GetLastEvent() const { return m_dwLastEvent; }
@@ -93,6 +96,7 @@ protected:
     // Bytes a timed-out read took from the line without delivering them; the next read delivers them
     // first, Purge and Close discard them.
     std::vector<uint8_t> m_abyPending;
+    int m_wakeFd = -1;
 };
 
 // Reads exactly dwLength bytes from the port, each underlying Read waiting at most dwTimeoutMs; the first

@@ -1,7 +1,9 @@
 // Fingers on the sensor: enroll, verify, identify (once and in a loop), press, and Ctrl+C while waiting.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "CliProcess.h"
 #include "JsonReader.h"
@@ -152,6 +154,22 @@ TEST(CliFingerWait, CtrlCWhileNoFingerComesEndsWith130AndTheSensorOff) {
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait().status, 143);
     EXPECT_FALSE(port.module.IsSensorOn());
+}
+
+// Ctrl+C in the middle of an exchange with a module that does not answer: the wait ends at once and the
+// command ends as stopped, not as a link failure after the time-out.
+TEST(CliStop, CtrlCCutsAnUnansweredExchangeShort) {
+    SimulatedPort port(-1);
+    ASSERT_TRUE(port.started);
+    port.endpoint.Faults().SetSilent(true);
+    CliProcess program(port.Args({"count"}));
+    // A silent module takes nothing in: give the program the moment it needs to send its command.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    program.Signal(SIGINT);
+    const CliOutcome outcome = program.Wait();
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "stopped")) << outcome.err;
+    EXPECT_FALSE(Contains(outcome.err, "did not answer")) << outcome.err;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // over the serial line and through the module's drive.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
+#include "platform/StopEvent.h"
 #include "platform/Window.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -131,6 +134,48 @@ TEST(StopHook, TheUsbLinkPassesItsRequestOn) {
     EXPECT_TRUE(module.ReceivedFirmware().empty());
     link.m_pStop = nullptr;
     link.CloseConnection();
+}
+
+}  // namespace
+
+namespace {
+
+// A stop event raised while the link waits for an answer that never comes ends the wait at once: the
+// exchange fails as stopped, not as a time-out, over the serial line and through the module's drive. Once
+// the event is cleared the link works again.
+TEST(StopEventWakesTheWait, OverTheSerialLineAndThroughTheDrive) {
+    StopEvent stop;
+    {
+        SimSerialLink sim;
+        ASSERT_TRUE(sim.connected);
+        sim.link.SetStopFd(stop.Fd());
+        sim.endpoint.Faults().SetSilent(true);
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.Raise();
+        });
+        EXPECT_EQ(sim.link.TestConnection(), COMM_FAILED);
+        raiser.join();
+        EXPECT_EQ(sim.link.LastFailure().kind, LinkFailureKind::Stopped);
+        EXPECT_TRUE(sim.link.LastFailure().text.empty()) << "a stop shows no message";
+        stop.Clear();
+        sim.endpoint.Faults().ClearFaults();
+        EXPECT_EQ(sim.link.TestConnection(), 0);
+    }
+    {
+        SimModule module;
+        SimDriveSource drives;
+        drives.AddModuleDrive("sds", module);
+        CCommunication link;
+        link.m_pDriveSource = &drives;
+        ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
+        link.SetStopFd(stop.Fd());
+        dynamic_cast<SimScsiBackend*>(link.m_hUsbDevice.get())->SetFillerForever(true);
+        stop.Raise();
+        EXPECT_EQ(link.TestConnection(), COMM_FAILED);
+        EXPECT_EQ(link.LastFailure().kind, LinkFailureKind::Stopped);
+        link.CloseConnection();
+    }
 }
 
 }  // namespace
