@@ -7,7 +7,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
-#include "cli/Json.h"
+#include "cli/JsonObject.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "protocol/Communication.h"
@@ -237,7 +237,7 @@ void FillRestoreReport(CliReport& report, const RestoreReport& restore, int capa
     report.fields.AddInt("written", restore.Count(IdOutcome::Written))
         .AddInt("skipped", restore.Count(IdOutcome::Skipped))
         .AddInt("failed", restore.Count(IdOutcome::Failed))
-        .AddRaw("ids", JsonArray(ids))
+        .AddObjectArray("ids", ids)
         .AddIntArray("conflicts", restore.conflicts)
         .AddBool("duplicate_check_restored", restore.duplicateCheckRestored);
     if (restore.status == RestoreStatus::Done) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Json.h"
+#include "cli/JsonObject.h"
 #include "protocol/ResultText.h"
 
 // The outcome of a command, or of one cycle of a command that repeats (identify --loop), as the output
