@@ -80,7 +80,8 @@ JsonObject IdJson(const IdReport& line) {
     object.AddInt("id", line.id).AddString("outcome", IdOutcomeName(line.outcome));
     if (line.outcome == IdOutcome::Failed) {
         object.AddInt("result", line.result)
-            .AddString("text", line.result == 0 ? "read back different" : LinkResultText(line.result));
+            .AddString("text",
+                       line.result == 0 ? "read back different" : WithLineFeeds(LinkResultText(line.result)));
     }
     if (line.unverified) {
         object.AddBool("verified", false);

@@ -5,6 +5,18 @@
 #include "protocol/Communication.h"
 #include "protocol/ResultText.h"
 
+std::string WithLineFeeds(std::string_view windowText) {
+    std::string text;
+    text.reserve(windowText.size());
+    for (size_t i = 0; i < windowText.size(); ++i) {
+        if (windowText[i] == '\r' && i + 1 < windowText.size() && windowText[i + 1] == '\n') {
+            continue;
+        }
+        text += windowText[i];
+    }
+    return text;
+}
+
 CliReport& SetResult(CliReport& report, int nResult, const std::string& successText) {
     report.hasResult = true;
     report.result = nResult;

@@ -50,17 +50,36 @@ TEST_F(CliDatabase, JsonCarriesTheValuesAndTheWindowText) {
     EXPECT_EQ(count["exit"], 0);
     EXPECT_EQ(count["result"], 0);
     EXPECT_EQ(count["count"], 3);
-    EXPECT_EQ(count["text"], "Result : Success\r\nEnroll Count = 3");
+    EXPECT_EQ(count["text"], "Result : Success\nEnroll Count = 3");
 
     Json list = RunJson({"list"});
     EXPECT_EQ(list["ids"], Json::array({2, 5, 9}));
-    EXPECT_EQ(list["text"], "Result : Success\r\nEnroll Count = 3\r\nID = \r\n2\r\n5\r\n9\r\n");
+    EXPECT_EQ(list["text"], "Result : Success\nEnroll Count = 3\nID = \n2\n5\n9\n");
 
     Json status = RunJson({"status", "--id", "9"});
     EXPECT_EQ(status["id"], 9);
     EXPECT_EQ(status["enrolled"], true);
 
     EXPECT_EQ(RunJson({"empty-id"})["empty_id"], 1);
+}
+
+TEST_F(CliDatabase, JsonTextsEndTheirLinesInLineFeedsAlone) {
+    const CliOutcome count = Run({"--json", "count"});
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out,
+              "{\"command\":\"count\",\"ok\":true,\"exit\":0,\"result\":0,"
+              "\"text\":\"Result : Success\\nEnroll Count = 3\",\"count\":3}\n");
+
+    // Every multi-line window text, read back: line feeds, and no carriage return written or escaped.
+    const std::vector<std::string> commands[] = {
+        {"--json", "list"}, {"--json", "empty-id"}, {"--json", "status", "--id", "5"}};
+    for (const std::vector<std::string>& command : commands) {
+        const CliOutcome outcome = Run(command);
+        EXPECT_EQ(outcome.out.find('\r'), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("\\r"), std::string::npos) << outcome.out;
+        Json json = OnlyJsonObject(outcome, 0, command[1] + ": ");
+        EXPECT_NE(StringOf(json["text"]).find("Result : Success\n"), std::string::npos) << command[1];
+    }
 }
 
 TEST_F(CliDatabase, TheCapacityBoundsListAndRanges) {

@@ -56,7 +56,7 @@ TEST_F(CliFinger, EnrollOutcomesInJson) {
     ASSERT_EQ(duplicate.size(), 1u);
     EXPECT_EQ(duplicate[0]["result"], 24);
     EXPECT_EQ(duplicate[0]["duplicate_id"], 4);
-    EXPECT_EQ(duplicate[0]["text"], "Result : Fail\r\nDuplication ID = 4");
+    EXPECT_EQ(duplicate[0]["text"], "Result : Fail\nDuplication ID = 4");
     EXPECT_FALSE(port.module.IsSensorOn());
 }
 
@@ -68,8 +68,7 @@ TEST_F(CliFinger, VerifyAndIdentifyReportIdLearnResultAndTime) {
     EXPECT_EQ(verify[0]["id"], 8);
     EXPECT_TRUE(verify[0].contains("learn"));
     EXPECT_TRUE(verify[0].contains("match_time_ms"));
-    EXPECT_TRUE(
-        Contains(StringOf(verify[0]["text"]), "Result : Success\r\nTemplate No : 8, Learn Result : "));
+    EXPECT_TRUE(Contains(StringOf(verify[0]["text"]), "Result : Success\nTemplate No : 8, Learn Result : "));
 
     const CliOutcome identify = Run({"identify"});
     EXPECT_EQ(identify.status, 0) << identify.err;
@@ -93,7 +92,7 @@ TEST_F(CliFinger, IdentifyOfAnUnknownFingerGivesTheTimeWithTheFailure) {
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["result"], 17);
     EXPECT_EQ(objects[0]["exit"], 1);
-    EXPECT_TRUE(Contains(StringOf(objects[0]["text"]), "Identify NG\r\nMatch Time : "));
+    EXPECT_TRUE(Contains(StringOf(objects[0]["text"]), "Identify NG\nMatch Time : "));
 }
 
 TEST_F(CliFinger, PressTellsWhetherAFingerLies) {

@@ -68,7 +68,7 @@ TEST_F(CliImage, ImagesEnrollAndIdentifyTheLiveFinger) {
     std::vector<Json> enrolled = RunJson({"enroll-images", "--id", "33", a, b});
     ASSERT_EQ(enrolled.size(), 1u);
     EXPECT_EQ(enrolled[0]["ok"], true) << StringOf(enrolled[0]["text"]);
-    EXPECT_EQ(enrolled[0]["text"], "Result : Success\r\nTemplate No : 33");
+    EXPECT_EQ(enrolled[0]["text"], "Result : Success\nTemplate No : 33");
     EXPECT_EQ(port.module.TemplateState(33), SimSlot::Valid);
 
     std::vector<Json> identified = RunJson({"identify-image", a});

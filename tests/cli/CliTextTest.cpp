@@ -78,6 +78,30 @@ TEST(CliText, AJsonObjectHoldsEachKeyOnce) {
     EXPECT_EQ(object.Text(), "{\"x\":true,\"y\":3,\"z\":\"4\"}");
 }
 
+TEST(CliText, ReportJsonGivesTheWindowTextWithLineFeeds) {
+    struct Case {
+        std::string windowText;
+        std::string json;  // as written inside the quotes
+    };
+    const Case cases[] = {
+        {"Result : Success", "Result : Success"},
+        {"Result : Success\r\nEnroll Count = 3", "Result : Success\\nEnroll Count = 3"},
+        {"Result : Success\r\nEnroll Count = 2\r\nID = \r\n4\r\n7\r\n",
+         "Result : Success\\nEnroll Count = 2\\nID = \\n4\\n7\\n"},
+        {"line\nfeed", "line\\nfeed"},
+        {"lone\rcr\r", "lone\\rcr\\r"},  // a carriage return not before a line feed stays
+        {"\r\r\n\n", "\\r\\n\\n"},
+    };
+    for (const Case& c : cases) {
+        CliReport report("count");
+        SetResult(report, 0, c.windowText);
+        EXPECT_EQ(ReportJson(report),
+                  "{\"command\":\"count\",\"ok\":true,\"exit\":0,\"result\":0,\"text\":\"" + c.json + "\"}");
+        // Plain output keeps turning the window's line breaks into line feeds on its own.
+        EXPECT_EQ(report.lines, std::vector<std::string>{c.windowText});
+    }
+}
+
 TEST(CliText, ReportJsonStaysValidWithBytesThatAreNotUtf8) {
     CliReport report("template put");
     SetError(report, 4, "t\xff.fpt: Error opening template file!");

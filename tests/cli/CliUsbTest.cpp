@@ -37,9 +37,9 @@ TEST(CliUsb, DeviceAndDatabaseCommands) {
 TEST(CliUsb, FingerImageAndTemplateCommands) {
     // The simulator's finger lands 0.7 s after the sensor goes on.
     Json enrolled = RunJson({"enroll", "--id", "4", "--captures", "1"});
-    EXPECT_EQ(enrolled["text"], "Result : Success\r\nTemplate No : 4");
+    EXPECT_EQ(enrolled["text"], "Result : Success\nTemplate No : 4");
     // Each run has a module of its own, with nothing enrolled.
-    EXPECT_EQ(StringOf(RunJson({"identify"}, 1)["text"]).rfind("All Templates are Empty\r\nMatch Time : ", 0),
+    EXPECT_EQ(StringOf(RunJson({"identify"}, 1)["text"]).rfind("All Templates are Empty\nMatch Time : ", 0),
               0u);
 
     ScratchFolder scratch;
