@@ -7,7 +7,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/ExitCodes.h"
 #include "cli/Interrupt.h"
-#include "cli/Json.h"
+#include "cli/JsonObject.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "protocol/Communication.h"
@@ -80,7 +80,8 @@ JsonObject IdJson(const IdReport& line) {
     object.AddInt("id", line.id).AddString("outcome", IdOutcomeName(line.outcome));
     if (line.outcome == IdOutcome::Failed) {
         object.AddInt("result", line.result)
-            .AddString("text", line.result == 0 ? "read back different" : LinkResultText(line.result));
+            .AddString("text",
+                       line.result == 0 ? "read back different" : WithLineFeeds(LinkResultText(line.result)));
     }
     if (line.unverified) {
         object.AddBool("verified", false);
@@ -237,7 +238,7 @@ void FillRestoreReport(CliReport& report, const RestoreReport& restore, int capa
     report.fields.AddInt("written", restore.Count(IdOutcome::Written))
         .AddInt("skipped", restore.Count(IdOutcome::Skipped))
         .AddInt("failed", restore.Count(IdOutcome::Failed))
-        .AddRaw("ids", JsonArray(ids))
+        .AddObjectArray("ids", ids)
         .AddIntArray("conflicts", restore.conflicts)
         .AddBool("duplicate_check_restored", restore.duplicateCheckRestored);
     if (restore.status == RestoreStatus::Done) {

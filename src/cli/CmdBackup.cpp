@@ -5,7 +5,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/Json.h"
+#include "cli/JsonObject.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "protocol/Communication.h"
@@ -34,7 +34,7 @@ void FillCompareReport(CliReport& report, const CompareReport& compare) {
         .AddInt("missing", compare.Count(CompareKind::Missing))
         .AddInt("extra", compare.Count(CompareKind::Extra))
         .AddInt("unreadable", compare.Count(CompareKind::Unreadable))
-        .AddRaw("differences", JsonArray(entries));
+        .AddObjectArray("differences", entries);
 }
 
 }  // namespace

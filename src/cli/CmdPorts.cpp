@@ -50,7 +50,7 @@ int RunPorts(CliContext& context, const CommandArgs& /*args*/) {
                                std::to_string(context.options.deviceId) + ")");
     }
     report.lines.push_back(std::string("simulator ") + BUILT_IN_MODULE_PORT);
-    report.fields.AddRaw("serial", JsonArray(serial))
+    report.fields.AddObjectArray("serial", serial)
         .AddStringArray("usb", drives)
         .AddString("simulator", BUILT_IN_MODULE_PORT);
     return context.output.Emit(report);

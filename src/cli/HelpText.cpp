@@ -68,7 +68,7 @@ const char kTail[] =
     "  \"exit\"     the exit status (missing only in the per-finger objects of identify --loop)\n"
     "and, as the outcome asks,\n"
     "  \"result\"   the device link's result: 0, the module's result code, or 2 when the exchange failed\n"
-    "  \"text\"     the text the Whorlix window shows for that outcome (its line breaks are \\r\\n)\n"
+    "  \"text\"     the text the Whorlix window shows for that outcome (its line breaks are \\n)\n"
     "  \"error\"    what went wrong outside the module: usage, a file, the port, \"stopped\"\n"
     "and the command's own keys, listed under COMMAND --help.\n";
 

@@ -26,7 +26,7 @@ std::string ReportJson(const CliReport& report) {
         object.AddInt("result", report.result);
     }
     if (!report.text.empty()) {
-        object.AddString("text", report.text);
+        object.AddString("text", WithLineFeeds(report.text));
     }
     if (!report.error.empty()) {
         object.AddString("error", report.error);

@@ -26,7 +26,7 @@ int ReadAllParams(CCommunication& link, CliReport& report) {
         lines.push_back(line);
     }
     report.lines.insert(report.lines.end(), lines.begin(), lines.end());
-    report.fields.AddRaw("params", params.Text());
+    report.fields.AddObject("params", params);
     if (baud != 0) {
         report.fields.AddInt("baud", baud);
     }

@@ -6,6 +6,18 @@
 #include "protocol/Communication.h"
 #include "protocol/ResultText.h"
 
+std::string WithLineFeeds(std::string_view windowText) {
+    std::string text;
+    text.reserve(windowText.size());
+    for (size_t i = 0; i < windowText.size(); ++i) {
+        if (windowText[i] == '\r' && i + 1 < windowText.size() && windowText[i + 1] == '\n') {
+            continue;
+        }
+        text += windowText[i];
+    }
+    return text;
+}
+
 CliReport& SetResult(CliReport& report, int nResult, const std::string& successText) {
     // An exchange that a stop cut short is the stop's outcome, not a failure of the link.
     if (nResult == COMM_FAILED && StopRequested()) {

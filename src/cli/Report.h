@@ -1,8 +1,9 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/Json.h"
+#include "cli/JsonObject.h"
 #include "protocol/ResultText.h"
 
 // The outcome of a command, or of one cycle of a command that repeats (identify --loop), as the output
@@ -22,6 +23,9 @@ struct CliReport {
     std::vector<std::string> lines;  // plain output on stdout
     bool linesAreNotice = false;     // the lines only confirm success: --quiet drops them
 };
+
+// The window's text with its line breaks ("\r\n") as "\n": JSON carries the texts with line feeds alone.
+std::string WithLineFeeds(std::string_view windowText);
 
 // The report says the module answered nResult; successText is the window's text for 0. Plain output
 // shows the text on success (a notice when it is one line) and the failure's text otherwise.

@@ -10,7 +10,6 @@
 
 #include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 #include "store/BackupFile.h"
 #include "store/ScratchFolder.h"
@@ -24,10 +23,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::vector<int64_t> AsNumbers(const std::vector<int>& ids) {
-    return std::vector<int64_t>(ids.begin(), ids.end());
-}
-
 class CliBackup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,8 +34,8 @@ protected:
         }
     }
     // Runs the command with --json and the temporary folder in the scratch folder; the one object it wrote.
-    JsonValue RunJson(const SimulatedPort& port, std::vector<std::string> command, int expectedStatus,
-                      CliOutcome* pOutcome = nullptr) {
+    Json RunJson(const SimulatedPort& port, std::vector<std::string> command, int expectedStatus,
+                 CliOutcome* pOutcome = nullptr) {
         command.insert(command.begin(), "--json");
         CliProcess::Options options;
         options.environment = {"TMPDIR=" + scratch.Path()};
@@ -52,9 +47,9 @@ protected:
     }
     std::string BackUpSource() {
         const std::string file = scratch.Path("source.fpdb");
-        const JsonValue json = RunJson(source, {"backup", "-o", file}, 0);
-        EXPECT_EQ(json["templates"].number, 4);
-        EXPECT_TRUE(json["complete"].boolean);
+        Json json = RunJson(source, {"backup", "-o", file}, 0);
+        EXPECT_EQ(json["templates"], 4);
+        EXPECT_EQ(json["complete"], true);
         return file;
     }
     void ExpectTargetHolds(const std::vector<int>& ids) {
@@ -87,12 +82,12 @@ TEST_F(CliBackup, BackupRestoreAndCompareKeepEveryId) {
     ASSERT_TRUE(target.module.ClearTemplate(77));
     ASSERT_TRUE(target.module.EnrollFinger(300, 3));
     target.module.ClearReceivedCommands();
-    const JsonValue differs = RunJson(target, {"compare", file}, 1);
-    EXPECT_EQ(differs["missing"].number, 1);
-    EXPECT_EQ(differs["extra"].number, 1);
-    ASSERT_EQ(differs["differences"].items.size(), 2u);
-    EXPECT_EQ(differs["differences"].items[0]["id"].number, 77);
-    EXPECT_EQ(differs["differences"].items[1]["id"].number, 300);
+    Json differs = RunJson(target, {"compare", file}, 1);
+    EXPECT_EQ(differs["missing"], 1);
+    EXPECT_EQ(differs["extra"], 1);
+    ASSERT_EQ(ItemCount(differs["differences"]), 2u);
+    EXPECT_EQ(differs["differences"][0]["id"], 77);
+    EXPECT_EQ(differs["differences"][1]["id"], 300);
     EXPECT_FALSE(Received(target.module, CMD_SET_PARAM));
     EXPECT_FALSE(Received(target.module, CMD_STORE_TEMPLATE));
 }
@@ -100,15 +95,15 @@ TEST_F(CliBackup, BackupRestoreAndCompareKeepEveryId) {
 TEST_F(CliBackup, RestoreFollowsThePolicyForEnrolledIds) {
     const std::string file = BackUpSource();
     ASSERT_TRUE(target.module.EnrollFinger(2, 999));
-    const JsonValue refused = RunJson(target, {"restore", file}, 1);
-    EXPECT_EQ(refused["conflicts"].Numbers(), (std::vector<int64_t>{2}));
-    EXPECT_EQ(refused["written"].number, 0);
+    Json refused = RunJson(target, {"restore", file}, 1);
+    EXPECT_EQ(refused["conflicts"], Json::array({2}));
+    EXPECT_EQ(refused["written"], 0);
     EXPECT_EQ(EnrolledIds(target.module), std::vector<int>{2});
 
-    const JsonValue skipped = RunJson(target, {"restore", file, "--policy", "skip"}, 0);
-    EXPECT_EQ(skipped["written"].number, 3);
-    EXPECT_EQ(skipped["skipped"].number, 1);
-    EXPECT_EQ(skipped["ids"].items[1]["outcome"].text, "skipped");
+    Json skipped = RunJson(target, {"restore", file, "--policy", "skip"}, 0);
+    EXPECT_EQ(skipped["written"], 3);
+    EXPECT_EQ(skipped["skipped"], 1);
+    EXPECT_EQ(skipped["ids"][1]["outcome"], "skipped");
     EXPECT_EQ(EnrolledIds(target.module), kIds);
 
     EXPECT_EQ(RunCli(target.Args({"restore", file, "--policy", "sometimes"})).status, 2);
@@ -119,8 +114,8 @@ TEST_F(CliBackup, RestoreFollowsThePolicyForEnrolledIds) {
     EXPECT_TRUE(target.module.ReceivedCommands().empty()) << "nothing is sent without the confirmation";
 
     ASSERT_TRUE(target.module.EnrollFinger(400, 4));
-    const JsonValue clean = RunJson(target, {"restore", file, "--clean", "--yes"}, 0);
-    EXPECT_EQ(clean["written"].number, 4);
+    Json clean = RunJson(target, {"restore", file, "--clean", "--yes"}, 0);
+    EXPECT_EQ(clean["written"], 4);
     EXPECT_EQ(EnrolledIds(target.module), kIds);
     ExpectTargetHolds(kIds);
 }
@@ -135,18 +130,18 @@ TEST_F(CliBackup, DamagedAndIncompleteBackupsAreRefusedBeforeAnythingIsSent) {
               SQLITE_OK);
     sqlite3_close(db);
     target.module.ClearReceivedCommands();
-    const JsonValue refused = RunJson(target, {"restore", damaged}, 4);
-    EXPECT_EQ(refused["bad_ids"].Numbers(), (std::vector<int64_t>{77}));
+    Json refused = RunJson(target, {"restore", damaged}, 4);
+    EXPECT_EQ(refused["bad_ids"], Json::array({77}));
     EXPECT_TRUE(target.module.ReceivedCommands().empty());
 
     ASSERT_TRUE(source.module.PlantBrokenTemplate(5));
     const std::string incomplete = scratch.Path("incomplete.fpdb");
-    const JsonValue backup = RunJson(source, {"backup", "-o", incomplete}, 1);
-    EXPECT_FALSE(backup["complete"].boolean);
-    EXPECT_EQ(backup["unread"].Numbers(), (std::vector<int64_t>{5}));
+    Json backup = RunJson(source, {"backup", "-o", incomplete}, 1);
+    EXPECT_EQ(backup["complete"], false);
+    EXPECT_EQ(backup["unread"], Json::array({5}));
     EXPECT_EQ(RunCli(target.Args({"restore", incomplete})).status, 2);
     EXPECT_TRUE(target.module.ReceivedCommands().empty());
-    EXPECT_EQ(RunJson(target, {"restore", incomplete, "--partial"}, 0)["written"].number, 4);
+    EXPECT_EQ(RunJson(target, {"restore", incomplete, "--partial"}, 0)["written"], 4);
 }
 
 TEST_F(CliBackup, CloneCopiesOneModuleToAnother) {
@@ -162,16 +157,15 @@ TEST_F(CliBackup, CloneCopiesOneModuleToAnother) {
 
     // A restore that fails keeps the backup, and says where.
     ASSERT_TRUE(source.module.EnrollFinger(9, 9));
-    const auto objects =
-        JsonReader::ParseLines(RunCli({"--json", "clone", "--from", source.endpoint.DevicePath(), "--to",
-                                       target.endpoint.DevicePath()},
-                                      options)
-                                   .out);
+    auto objects = JsonLines(RunCli({"--json", "clone", "--from", source.endpoint.DevicePath(), "--to",
+                                     target.endpoint.DevicePath()},
+                                    options)
+                                 .out);
     ASSERT_TRUE(objects && objects->size() == 1);
-    const JsonValue& refused = objects->front();
-    EXPECT_EQ(refused["exit"].number, 1);
-    EXPECT_EQ(refused["conflicts"].Numbers(), AsNumbers(kIds));
-    const std::string kept = refused["backup_file"].text;
+    Json& refused = objects->front();
+    EXPECT_EQ(refused["exit"], 1);
+    EXPECT_EQ(refused["conflicts"], Json(kIds));
+    const std::string kept = StringOf(refused["backup_file"]);
     ASSERT_FALSE(kept.empty());
     Backup backup;
     ASSERT_EQ(ReadBackupFile(kept, backup), BackupFileStatus::Ok);
@@ -182,26 +176,26 @@ TEST_F(CliBackup, CloneCopiesOneModuleToAnother) {
 TEST_F(CliBackup, ExportAndImportGoThroughTemplateFilesNamedByTheirIds) {
     const std::string file = BackUpSource();
     const std::string folder = scratch.Path("templates");
-    const JsonValue exported = RunJson(source, {"export", file, folder}, 0);
-    EXPECT_EQ(exported["written"].number, 4);
+    Json exported = RunJson(source, {"export", file, folder}, 0);
+    EXPECT_EQ(exported["written"], 4);
     for (const int id : kIds) {
         EXPECT_EQ(std::filesystem::file_size(folder + "/" + std::to_string(id) + ".fpt"), 498u) << id;
     }
     std::ofstream(folder + "/notes.fpt") << "not a template";
     const std::string imported = scratch.Path("imported.fpdb");
     CliOutcome outcome;
-    const JsonValue json = RunJson(source, {"import", folder, "-o", imported}, 0, &outcome);
-    EXPECT_EQ(json["templates"].number, 4);
-    EXPECT_EQ(json["skipped"].items.size(), 1u);
+    Json json = RunJson(source, {"import", folder, "-o", imported}, 0, &outcome);
+    EXPECT_EQ(json["templates"], 4);
+    EXPECT_EQ(ItemCount(json["skipped"]), 1u);
     EXPECT_TRUE(Contains(outcome.err, "notes.fpt")) << outcome.err;
-    EXPECT_EQ(RunJson(target, {"restore", imported}, 0)["written"].number, 4);
+    EXPECT_EQ(RunJson(target, {"restore", imported}, 0)["written"], 4);
     ExpectTargetHolds(kIds);
 }
 
 TEST_F(CliBackup, TheEarlierEditionIsAskedIdById) {
     const std::string file = scratch.Path("earlier.fpdb");
-    const JsonValue json = RunJson(source, {"--legacy", "backup", "-o", file}, 0);
-    EXPECT_EQ(json["templates"].number, 4);
+    Json json = RunJson(source, {"--legacy", "backup", "-o", file}, 0);
+    EXPECT_EQ(json["templates"], 4);
     EXPECT_FALSE(Received(source.module, CMD_GET_ENROLLED_ID_LIST));
     Backup backup;
     ASSERT_EQ(ReadBackupFile(file, backup), BackupFileStatus::Ok);

@@ -85,11 +85,11 @@ TEST_P(CliClone, CopiesEveryIdBetweenTheTwoModules) {
 
     std::vector<std::string> args{"--json", "clone", "--from", from.Name(), "--to", to.Name()};
     args.insert(args.end(), c.sideOptions.begin(), c.sideOptions.end());
-    const JsonValue json = OnlyJsonObject(RunInProcess(args), 0, c.name);
+    Json json = OnlyJsonObject(RunInProcess(args), 0, c.name);
 
     unsetenv("TMPDIR");
     SetScsiDriveSource(previous);
-    EXPECT_EQ(json["templates"].number, 4);
+    EXPECT_EQ(json["templates"], 4);
     EXPECT_EQ(EnrolledIds(to.module), kIds);
     for (const int id : kIds) {
         SimTemplate original{};

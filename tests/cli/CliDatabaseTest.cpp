@@ -3,7 +3,6 @@
 
 #include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -17,7 +16,7 @@ protected:
         }
     }
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
-    JsonValue RunJson(std::vector<std::string> command, int expectedStatus = 0) {
+    Json RunJson(std::vector<std::string> command, int expectedStatus = 0) {
         command.insert(command.begin(), "--json");
         return OnlyJsonObject(Run(command), expectedStatus);
     }
@@ -45,23 +44,42 @@ TEST_F(CliDatabase, ValueCommandsPrintTheValueAlone) {
 }
 
 TEST_F(CliDatabase, JsonCarriesTheValuesAndTheWindowText) {
-    const JsonValue count = RunJson({"count"});
-    EXPECT_EQ(count["command"].text, "count");
-    EXPECT_TRUE(count["ok"].boolean);
-    EXPECT_EQ(count["exit"].number, 0);
-    EXPECT_EQ(count["result"].number, 0);
-    EXPECT_EQ(count["count"].number, 3);
-    EXPECT_EQ(count["text"].text, "Result : Success\r\nEnroll Count = 3");
+    Json count = RunJson({"count"});
+    EXPECT_EQ(count["command"], "count");
+    EXPECT_EQ(count["ok"], true);
+    EXPECT_EQ(count["exit"], 0);
+    EXPECT_EQ(count["result"], 0);
+    EXPECT_EQ(count["count"], 3);
+    EXPECT_EQ(count["text"], "Result : Success\nEnroll Count = 3");
 
-    const JsonValue list = RunJson({"list"});
-    EXPECT_EQ(list["ids"].Numbers(), (std::vector<int64_t>{2, 5, 9}));
-    EXPECT_EQ(list["text"].text, "Result : Success\r\nEnroll Count = 3\r\nID = \r\n2\r\n5\r\n9\r\n");
+    Json list = RunJson({"list"});
+    EXPECT_EQ(list["ids"], Json::array({2, 5, 9}));
+    EXPECT_EQ(list["text"], "Result : Success\nEnroll Count = 3\nID = \n2\n5\n9\n");
 
-    const JsonValue status = RunJson({"status", "--id", "9"});
-    EXPECT_EQ(status["id"].number, 9);
-    EXPECT_TRUE(status["enrolled"].boolean);
+    Json status = RunJson({"status", "--id", "9"});
+    EXPECT_EQ(status["id"], 9);
+    EXPECT_EQ(status["enrolled"], true);
 
-    EXPECT_EQ(RunJson({"empty-id"})["empty_id"].number, 1);
+    EXPECT_EQ(RunJson({"empty-id"})["empty_id"], 1);
+}
+
+TEST_F(CliDatabase, JsonTextsEndTheirLinesInLineFeedsAlone) {
+    const CliOutcome count = Run({"--json", "count"});
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out,
+              "{\"command\":\"count\",\"ok\":true,\"exit\":0,\"result\":0,"
+              "\"text\":\"Result : Success\\nEnroll Count = 3\",\"count\":3}\n");
+
+    // Every multi-line window text, read back: line feeds, and no carriage return written or escaped.
+    const std::vector<std::string> commands[] = {
+        {"--json", "list"}, {"--json", "empty-id"}, {"--json", "status", "--id", "5"}};
+    for (const std::vector<std::string>& command : commands) {
+        const CliOutcome outcome = Run(command);
+        EXPECT_EQ(outcome.out.find('\r'), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("\\r"), std::string::npos) << outcome.out;
+        Json json = OnlyJsonObject(outcome, 0, command[1] + ": ");
+        EXPECT_NE(StringOf(json["text"]).find("Result : Success\n"), std::string::npos) << command[1];
+    }
 }
 
 TEST_F(CliDatabase, TheCapacityBoundsListAndRanges) {
@@ -81,9 +99,9 @@ TEST_F(CliDatabase, BrokenTemplatesAreReportedWithTheWindowWords) {
     const CliOutcome outcome = Run({"broken"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "Broken FP Count : 1\nFirst Broken FP No : 7\n");
-    const JsonValue json = RunJson({"broken"});
-    EXPECT_EQ(json["broken_count"].number, 1);
-    EXPECT_EQ(json["first_broken_id"].number, 7);
+    Json json = RunJson({"broken"});
+    EXPECT_EQ(json["broken_count"], 1);
+    EXPECT_EQ(json["first_broken_id"], 7);
 }
 
 TEST_F(CliDatabase, DeleteOneIdOrARange) {
@@ -91,9 +109,9 @@ TEST_F(CliDatabase, DeleteOneIdOrARange) {
     EXPECT_EQ(port.module.TemplateState(5), SimSlot::Empty);
     EXPECT_EQ(port.module.TemplateState(2), SimSlot::Valid);
 
-    const JsonValue range = RunJson({"delete", "--range", "1-8"});
-    EXPECT_EQ(range["first_id"].number, 1);
-    EXPECT_EQ(range["last_id"].number, 8);
+    Json range = RunJson({"delete", "--range", "1-8"});
+    EXPECT_EQ(range["first_id"], 1);
+    EXPECT_EQ(range["last_id"], 8);
     EXPECT_EQ(port.module.TemplateState(2), SimSlot::Empty);
     EXPECT_EQ(port.module.TemplateState(9), SimSlot::Valid);
 
@@ -101,10 +119,10 @@ TEST_F(CliDatabase, DeleteOneIdOrARange) {
     const CliOutcome empty = Run({"delete", "--id", "5"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_NE(empty.err.find("This Template is Already Empty"), std::string::npos) << empty.err;
-    const JsonValue json = RunJson({"delete", "--id", "5"}, 1);
-    EXPECT_FALSE(json["ok"].boolean);
-    EXPECT_EQ(json["result"].number, 18);
-    EXPECT_EQ(json["text"].text, "This Template is Already Empty");
+    Json json = RunJson({"delete", "--id", "5"}, 1);
+    EXPECT_EQ(json["ok"], false);
+    EXPECT_EQ(json["result"], 18);
+    EXPECT_EQ(json["text"], "This Template is Already Empty");
 }
 
 TEST_F(CliDatabase, DeleteAllRefusesWithoutYesAndSendsNothing) {
@@ -115,11 +133,11 @@ TEST_F(CliDatabase, DeleteAllRefusesWithoutYesAndSendsNothing) {
     EXPECT_TRUE(port.module.ReceivedCommands().empty());
     EXPECT_EQ(port.module.TemplateCount(), 3);
 
-    const JsonValue json = RunJson({"delete-all"}, 2);
-    EXPECT_FALSE(json["ok"].boolean);
-    EXPECT_EQ(json["exit"].number, 2);
-    EXPECT_FALSE(json.Has("result"));
-    EXPECT_NE(json["error"].text.find("--yes"), std::string::npos);
+    Json json = RunJson({"delete-all"}, 2);
+    EXPECT_EQ(json["ok"], false);
+    EXPECT_EQ(json["exit"], 2);
+    EXPECT_FALSE(json.contains("result"));
+    EXPECT_NE(StringOf(json["error"]).find("--yes"), std::string::npos);
 
     EXPECT_EQ(Run({"delete-all", "--yes"}).status, 0);
     EXPECT_EQ(port.module.TemplateCount(), 0);

@@ -3,7 +3,6 @@
 
 #include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -12,7 +11,7 @@ class CliDevice : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(port.started); }
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
-    JsonValue RunJson(std::vector<std::string> command, int expectedStatus = 0) {
+    Json RunJson(std::vector<std::string> command, int expectedStatus = 0) {
         command.insert(command.begin(), "--json");
         return OnlyJsonObject(Run(command), expectedStatus);
     }
@@ -39,11 +38,11 @@ TEST_F(CliDevice, InfoReportsTextSerialNumberAndParameters) {
     EXPECT_NE(outcome.out.find("Security Level : 4\n"), std::string::npos);
     EXPECT_NE(outcome.out.find("Baudrate : 5 (115200)\n"), std::string::npos);
 
-    const JsonValue json = RunJson({"info"});
-    EXPECT_EQ(json["info"].text, "Module FW 1.2");
-    EXPECT_EQ(json["params"]["security_level"].number, 4);
-    EXPECT_EQ(json["params"]["device_id"].number, 1);
-    EXPECT_EQ(json["baud"].number, 115200);
+    Json json = RunJson({"info"});
+    EXPECT_EQ(json["info"], "Module FW 1.2");
+    EXPECT_EQ(json["params"]["security_level"], 4);
+    EXPECT_EQ(json["params"]["device_id"], 1);
+    EXPECT_EQ(json["baud"], 115200);
 }
 
 TEST_F(CliDevice, TheModulesTextsCannotSteerTheTerminalOrBreakTheJson) {
@@ -56,9 +55,9 @@ TEST_F(CliDevice, TheModulesTextsCannotSteerTheTerminalOrBreakTheJson) {
     EXPECT_EQ(plain.out.find('\x01'), std::string::npos);
     EXPECT_NE(plain.out.find("Info : A?[2J\"q\"\\?"), std::string::npos) << plain.out;
 
-    const JsonValue json = RunJson({"info"});
-    EXPECT_EQ(json["info"].text.substr(0, 10), "A\x1b[2J\"q\"\\\x01");
-    EXPECT_EQ(json["info"].text.back(), 'B');
+    Json json = RunJson({"info"});
+    EXPECT_EQ(StringOf(json["info"]).substr(0, 10), "A\x1b[2J\"q\"\\\x01");
+    EXPECT_EQ(StringOf(json["info"]).back(), 'B');
 }
 
 TEST_F(CliDevice, SerialNumberRoundTripsAndIsCheckedForLength) {
@@ -66,7 +65,7 @@ TEST_F(CliDevice, SerialNumberRoundTripsAndIsCheckedForLength) {
     const auto sn = port.module.SerialNumber();
     EXPECT_EQ(std::string(sn.begin(), sn.end()), "ABCDEFGH12345678");
     EXPECT_EQ(Run({"sn", "get"}).out, "ABCDEFGH12345678\n");
-    EXPECT_EQ(RunJson({"sn", "get"})["sn"].text, "ABCDEFGH12345678");
+    EXPECT_EQ(RunJson({"sn", "get"})["sn"], "ABCDEFGH12345678");
 
     EXPECT_EQ(Run({"sn", "set", "SHORT"}).status, 0);
     EXPECT_EQ(Run({"sn", "get"}).out, "SHORT\n");
@@ -109,17 +108,17 @@ TEST_F(CliDevice, ParametersAreReadAndWrittenWithinTheWindowsRanges) {
     EXPECT_EQ(port.module.Params().securityLevel, 2u);
     EXPECT_EQ(port.module.Params().autoLearn, 1u);
 
-    const JsonValue all = RunJson({"param", "get", "all"});
-    EXPECT_EQ(all["params"]["auto_learn"].number, 1);
-    EXPECT_EQ(all["params"]["baudrate"].number, 5);
+    Json all = RunJson({"param", "get", "all"});
+    EXPECT_EQ(all["params"]["auto_learn"], 1);
+    EXPECT_EQ(all["params"]["baudrate"], 5);
 }
 
 TEST_F(CliDevice, ANewBaudRateIsFollowedAndTested) {
     // The rate itself and its number 1 to 8 are both taken.
-    const JsonValue json = RunJson({"param", "set", "baudrate", "9600"});
-    EXPECT_TRUE(json["ok"].boolean) << json["error"].text;
-    EXPECT_EQ(json["value"].number, 1);
-    EXPECT_EQ(json["baud"].number, 9600);
+    Json json = RunJson({"param", "set", "baudrate", "9600"});
+    EXPECT_EQ(json["ok"], true) << StringOf(json["error"]);
+    EXPECT_EQ(json["value"], 1);
+    EXPECT_EQ(json["baud"], 9600);
     EXPECT_EQ(port.module.BaudRate(), 9600u);
     // After the reopen the link tested the module at the new rate, addressed to device ID 0.
     const std::vector<SimPacket> sent = port.module.ReceivedCommandPackets();

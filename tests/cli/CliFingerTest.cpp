@@ -5,8 +5,8 @@
 #include <csignal>
 #include <thread>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -15,10 +15,10 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::vector<JsonValue> Objects(const CliOutcome& outcome) {
-    const auto objects = JsonReader::ParseLines(outcome.out);
+std::vector<Json> Objects(const CliOutcome& outcome) {
+    auto objects = JsonLines(outcome.out);
     EXPECT_TRUE(objects.has_value()) << outcome.out;
-    return objects.value_or(std::vector<JsonValue>{});
+    return objects.value_or(std::vector<Json>{});
 }
 
 class CliFinger : public ::testing::Test {
@@ -48,30 +48,29 @@ TEST_F(CliFinger, EnrollPromptsOnStderrAndStoresTheFinger) {
 
 TEST_F(CliFinger, EnrollOutcomesInJson) {
     ASSERT_TRUE(port.module.EnrollFinger(3, 1));
-    const std::vector<JsonValue> taken = Objects(Run({"--json", "enroll", "--id", "3"}));
+    std::vector<Json> taken = Objects(Run({"--json", "enroll", "--id", "3"}));
     ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0]["exit"].number, 1);
-    EXPECT_EQ(taken[0]["text"].text, "Template is already exist");
+    EXPECT_EQ(taken[0]["exit"], 1);
+    EXPECT_EQ(taken[0]["text"], "Template is already exist");
 
     ASSERT_TRUE(port.module.EnrollFinger(4, 7));
-    const std::vector<JsonValue> duplicate =
-        Objects(Run({"--json", "enroll", "--id", "5", "--captures", "2"}));
+    std::vector<Json> duplicate = Objects(Run({"--json", "enroll", "--id", "5", "--captures", "2"}));
     ASSERT_EQ(duplicate.size(), 1u);
-    EXPECT_EQ(duplicate[0]["result"].number, 24);
-    EXPECT_EQ(duplicate[0]["duplicate_id"].number, 4);
-    EXPECT_EQ(duplicate[0]["text"].text, "Result : Fail\r\nDuplication ID = 4");
+    EXPECT_EQ(duplicate[0]["result"], 24);
+    EXPECT_EQ(duplicate[0]["duplicate_id"], 4);
+    EXPECT_EQ(duplicate[0]["text"], "Result : Fail\nDuplication ID = 4");
     EXPECT_FALSE(port.module.IsSensorOn());
 }
 
 TEST_F(CliFinger, VerifyAndIdentifyReportIdLearnResultAndTime) {
     ASSERT_TRUE(port.module.EnrollFinger(8, 7));
-    const std::vector<JsonValue> verify = Objects(Run({"--json", "verify", "--id", "8"}));
+    std::vector<Json> verify = Objects(Run({"--json", "verify", "--id", "8"}));
     ASSERT_EQ(verify.size(), 1u);
-    EXPECT_TRUE(verify[0]["ok"].boolean) << verify[0]["text"].text;
-    EXPECT_EQ(verify[0]["id"].number, 8);
-    EXPECT_TRUE(verify[0].Has("learn"));
-    EXPECT_TRUE(verify[0].Has("match_time_ms"));
-    EXPECT_TRUE(Contains(verify[0]["text"].text, "Result : Success\r\nTemplate No : 8, Learn Result : "));
+    EXPECT_EQ(verify[0]["ok"], true) << StringOf(verify[0]["text"]);
+    EXPECT_EQ(verify[0]["id"], 8);
+    EXPECT_TRUE(verify[0].contains("learn"));
+    EXPECT_TRUE(verify[0].contains("match_time_ms"));
+    EXPECT_TRUE(Contains(StringOf(verify[0]["text"]), "Result : Success\nTemplate No : 8, Learn Result : "));
 
     const CliOutcome identify = Run({"identify"});
     EXPECT_EQ(identify.status, 0) << identify.err;
@@ -91,20 +90,20 @@ TEST_F(CliFinger, VerifyAndIdentifyReportIdLearnResultAndTime) {
 
 TEST_F(CliFinger, IdentifyOfAnUnknownFingerGivesTheTimeWithTheFailure) {
     ASSERT_TRUE(port.module.EnrollFinger(1, 3));
-    const std::vector<JsonValue> objects = Objects(Run({"--json", "identify"}));
+    std::vector<Json> objects = Objects(Run({"--json", "identify"}));
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0]["result"].number, 17);
-    EXPECT_EQ(objects[0]["exit"].number, 1);
-    EXPECT_TRUE(Contains(objects[0]["text"].text, "Identify NG\r\nMatch Time : "));
+    EXPECT_EQ(objects[0]["result"], 17);
+    EXPECT_EQ(objects[0]["exit"], 1);
+    EXPECT_TRUE(Contains(StringOf(objects[0]["text"]), "Identify NG\nMatch Time : "));
 }
 
 TEST_F(CliFinger, PressTellsWhetherAFingerLies) {
     port.module.SetAutoPress(SimAutoPress{});
     EXPECT_EQ(Run({"press"}).out, "Finger is not detected\n");
     port.module.PressFinger(2);
-    const std::vector<JsonValue> objects = Objects(Run({"--json", "press"}));
+    std::vector<Json> objects = Objects(Run({"--json", "press"}));
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_TRUE(objects[0]["finger"].boolean);
+    EXPECT_EQ(objects[0]["finger"], true);
     EXPECT_FALSE(port.module.IsSensorOn());
 }
 
@@ -121,14 +120,14 @@ TEST_F(CliFinger, CtrlCDuringIdentifyLoopStopsCleanly) {
     const CliOutcome outcome = program.Wait();
     EXPECT_EQ(outcome.status, 130) << outcome.err;
     EXPECT_FALSE(port.module.IsSensorOn());
-    const std::vector<JsonValue> objects = Objects(outcome);
+    std::vector<Json> objects = Objects(outcome);
     ASSERT_GE(objects.size(), 3u);
     for (size_t i = 0; i + 1 < objects.size(); ++i) {
-        EXPECT_FALSE(objects[i].Has("exit"));
-        EXPECT_EQ(objects[i]["id"].number, 6);
+        EXPECT_FALSE(objects[i].contains("exit"));
+        EXPECT_EQ(objects[i]["id"], 6);
     }
-    EXPECT_EQ(objects.back()["exit"].number, 130);
-    EXPECT_EQ(objects.back()["error"].text, "stopped");
+    EXPECT_EQ(objects.back()["exit"], 130);
+    EXPECT_EQ(objects.back()["error"], "stopped");
     // The module still answers: nothing was left half done.
     EXPECT_EQ(Run({"test"}).status, 0);
 }

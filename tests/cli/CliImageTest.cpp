@@ -3,8 +3,8 @@
 
 #include <fstream>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 #include "imaging/GrayBmp.h"
 #include "store/ScratchFolder.h"
@@ -22,12 +22,12 @@ protected:
         ASSERT_FALSE(scratch.Path().empty());
     }
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
-    std::vector<JsonValue> RunJson(std::vector<std::string> command) {
+    std::vector<Json> RunJson(std::vector<std::string> command) {
         command.insert(command.begin(), "--json");
         const CliOutcome outcome = Run(command);
-        const auto objects = JsonReader::ParseLines(outcome.out);
+        auto objects = JsonLines(outcome.out);
         EXPECT_TRUE(objects.has_value()) << outcome.out;
-        return objects.value_or(std::vector<JsonValue>{});
+        return objects.value_or(std::vector<Json>{});
     }
 
     SimulatedPort port;  // finger 7
@@ -49,14 +49,13 @@ TEST_F(CliImage, ImageGetSavesTheCaptureAsGreyBmp) {
     EXPECT_TRUE(std::equal(pixels.get(), pixels.get() + width * height, captured.pixels.begin()));
     EXPECT_FALSE(port.module.IsSensorOn());
 
-    const std::vector<JsonValue> quarter =
-        RunJson({"image", "get", "--quarter", "-o", scratch.Path("q.bmp")});
+    std::vector<Json> quarter = RunJson({"image", "get", "--quarter", "-o", scratch.Path("q.bmp")});
     ASSERT_EQ(quarter.size(), 1u);
-    EXPECT_TRUE(quarter[0]["ok"].boolean) << quarter[0]["text"].text;
-    EXPECT_EQ(quarter[0]["width"].number % 2, 0);
-    EXPECT_EQ(quarter[0]["height"].number % 2, 0);
+    EXPECT_EQ(quarter[0]["ok"], true) << StringOf(quarter[0]["text"]);
+    EXPECT_EQ(NumberOf(quarter[0]["width"]) % 2, 0);
+    EXPECT_EQ(NumberOf(quarter[0]["height"]) % 2, 0);
     ASSERT_EQ(LoadBmpGray(scratch.Path("q.bmp").c_str(), pixels, width, height, 90000), 0);
-    EXPECT_EQ(width, quarter[0]["width"].number);
+    EXPECT_EQ(quarter[0]["width"], width);
     EXPECT_EQ(pixels[0], pixels[1]);
     EXPECT_EQ(pixels[0], pixels[static_cast<size_t>(width)]);
 }
@@ -66,15 +65,15 @@ TEST_F(CliImage, ImagesEnrollAndIdentifyTheLiveFinger) {
     const std::string b = scratch.Path("b.bmp");
     ASSERT_EQ(Run({"image", "get", "-o", a}).status, 0);
     ASSERT_EQ(Run({"image", "get", "-o", b}).status, 0);
-    const std::vector<JsonValue> enrolled = RunJson({"enroll-images", "--id", "33", a, b});
+    std::vector<Json> enrolled = RunJson({"enroll-images", "--id", "33", a, b});
     ASSERT_EQ(enrolled.size(), 1u);
-    EXPECT_TRUE(enrolled[0]["ok"].boolean) << enrolled[0]["text"].text;
-    EXPECT_EQ(enrolled[0]["text"].text, "Result : Success\r\nTemplate No : 33");
+    EXPECT_EQ(enrolled[0]["ok"], true) << StringOf(enrolled[0]["text"]);
+    EXPECT_EQ(enrolled[0]["text"], "Result : Success\nTemplate No : 33");
     EXPECT_EQ(port.module.TemplateState(33), SimSlot::Valid);
 
-    const std::vector<JsonValue> identified = RunJson({"identify-image", a});
+    std::vector<Json> identified = RunJson({"identify-image", a});
     ASSERT_EQ(identified.size(), 1u);
-    EXPECT_EQ(identified[0]["id"].number, 33);
+    EXPECT_EQ(identified[0]["id"], 33);
     // The live finger matches the template made from its images.
     const CliOutcome verify = Run({"verify", "--id", "33"});
     EXPECT_EQ(verify.status, 0) << verify.err;

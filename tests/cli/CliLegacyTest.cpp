@@ -1,8 +1,8 @@
 // The earlier edition: its own commands, device ID 0, and the commands it does not have.
 #include <gtest/gtest.h>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -28,9 +28,9 @@ TEST_F(CliLegacy, NotesRoundTripAndAreCheckedForLength) {
     const std::string full(64, 'n');
     EXPECT_EQ(Run({"note", "set", "--id", "5", full}).status, 0);
     const CliOutcome json = Run({"--json", "note", "get", "--id", "5"});
-    const auto objects = JsonReader::ParseLines(json.out);
+    auto objects = JsonLines(json.out);
     ASSERT_TRUE(objects && objects->size() == 1) << json.out;
-    EXPECT_EQ((*objects)[0]["note"].text, full);
+    EXPECT_EQ((*objects)[0]["note"], full);
 
     const CliOutcome tooLong = Run({"note", "set", "--id", "5", full + "n"});
     EXPECT_EQ(tooLong.status, 2);

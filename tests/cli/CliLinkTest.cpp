@@ -4,8 +4,8 @@
 
 #include <regex>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 #include "transport/Serial.h"
 
@@ -31,10 +31,10 @@ TEST(CliLink, APortThatCannotBeOpenedSaysWhyInOneLine) {
     const CliOutcome notTty = RunCli({"--json", "--port", file, "count"});
     unlink(file);
     EXPECT_EQ(notTty.status, 3);
-    const auto objects = JsonReader::ParseLines(notTty.out);
+    auto objects = JsonLines(notTty.out);
     ASSERT_TRUE(objects && objects->size() == 1) << notTty.out;
-    EXPECT_TRUE(Contains((*objects)[0]["error"].text, "It is not a serial port."))
-        << (*objects)[0]["error"].text;
+    EXPECT_TRUE(Contains(StringOf((*objects)[0]["error"]), "It is not a serial port."))
+        << StringOf((*objects)[0]["error"]);
 }
 
 TEST(CliLink, ABusyPortNamesTheOtherProgram) {
@@ -56,10 +56,10 @@ TEST(CliLink, AModuleThatDoesNotAnswerIsALinkFailure) {
     port.endpoint.Faults().SetSilent(true);
     const CliOutcome outcome = RunCli(port.Args({"--json", "test"}));
     EXPECT_EQ(outcome.status, 3);
-    const auto objects = JsonReader::ParseLines(outcome.out);
+    auto objects = JsonLines(outcome.out);
     ASSERT_TRUE(objects && objects->size() == 1) << outcome.out;
-    EXPECT_EQ((*objects)[0]["result"].number, 2);
-    EXPECT_EQ((*objects)[0]["text"].text, "Fail in communicating with the device !");
+    EXPECT_EQ((*objects)[0]["result"], 2);
+    EXPECT_EQ((*objects)[0]["text"], "Fail in communicating with the device !");
 
     // At another rate the module cannot make out the host either.
     port.endpoint.Faults().SetSilent(false);

@@ -9,7 +9,6 @@
 
 #include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 #include "store/ScratchFolder.h"
 
@@ -41,7 +40,7 @@ protected:
         ASSERT_FALSE(scratch.Path().empty());
     }
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
-    JsonValue RunJson(std::vector<std::string> command, int expectedStatus = 0) {
+    Json RunJson(std::vector<std::string> command, int expectedStatus = 0) {
         command.insert(command.begin(), "--json");
         return OnlyJsonObject(Run(command), expectedStatus);
     }
@@ -53,9 +52,9 @@ protected:
 TEST_F(CliTemplate, GetThenPutMovesTheSameBytes) {
     ASSERT_TRUE(port.module.EnrollFinger(3, 4));
     const std::string file = scratch.Path("three.fpt");
-    const JsonValue got = RunJson({"template", "get", "--id", "3", "-o", file});
-    EXPECT_EQ(got["bytes"].number, 498);
-    EXPECT_EQ(got["file"].text, file);
+    Json got = RunJson({"template", "get", "--id", "3", "-o", file});
+    EXPECT_EQ(got["bytes"], 498);
+    EXPECT_EQ(got["file"], file);
     EXPECT_EQ(ReadFile(file), TemplateBytes(port.module, 3));
 
     EXPECT_EQ(Run({"param", "set", "duplication-check", "0"}).status, 0);
@@ -69,10 +68,37 @@ TEST_F(CliTemplate, PutOfAFingerAlreadyThereNamesItsId) {
     ASSERT_TRUE(port.module.EnrollFinger(3, 4));
     const std::string file = scratch.Path("three.fpt");
     ASSERT_EQ(Run({"template", "get", "--id", "3", "--output", file}).status, 0);
-    const JsonValue json = RunJson({"template", "put", "--id", "4", file}, 1);
-    EXPECT_EQ(json["result"].number, 24);
-    EXPECT_EQ(json["duplicate_id"].number, 3);
+    Json json = RunJson({"template", "put", "--id", "4", file}, 1);
+    EXPECT_EQ(json["result"], 24);
+    EXPECT_EQ(json["duplicate_id"], 3);
     EXPECT_EQ(port.module.TemplateState(4), SimSlot::Empty);
+}
+
+TEST_F(CliTemplate, FileNamesThatAreNotUtf8StillGiveValidJson) {
+    ASSERT_TRUE(port.module.EnrollFinger(3, 4));
+    // Names in another code page: the byte 0xFF is no UTF-8, and JSON shows it as U+FFFD.
+    struct Case {
+        std::vector<std::string> command;
+        int status;
+        const char* key;
+        std::string start;
+    };
+    const Case cases[] = {
+        {{"template", "get", "--id", "3", "-o", scratch.Path("t\xff.fpt")},
+         0,
+         "file",
+         scratch.Path("t\xef\xbf\xbd.fpt")},
+        {{"template", "put", "--id", "5", scratch.Path("gone\xff.fpt")},
+         4,
+         "error",
+         scratch.Path("gone\xef\xbf\xbd.fpt") + ": Error opening template file!"},
+    };
+    for (const Case& c : cases) {
+        Json json = RunJson(c.command, c.status);
+        EXPECT_EQ(StringOf(json[c.key]).rfind(c.start, 0), 0u) << json;
+    }
+    // The file itself has the name as given.
+    EXPECT_EQ(ReadFile(scratch.Path("t\xff.fpt")), TemplateBytes(port.module, 3));
 }
 
 TEST_F(CliTemplate, FilesThatCannotBeReadOrWrittenExitWithFour) {
@@ -136,14 +162,14 @@ protected:
 };
 
 TEST_F(CliTemplateFolder, StoresInNaturalOrderWithTheDuplicationCheckOffAndBack) {
-    const JsonValue json = RunJson({"template", "put-dir", "--from-id", "50", folder});
-    EXPECT_EQ(json["files"].number, 5);
-    EXPECT_EQ(json["stored"].number, 4);
-    EXPECT_EQ(json["first_id"].number, 50);
-    EXPECT_EQ(json["last_id"].number, 53);
-    ASSERT_EQ(json["skipped"].items.size(), 1u);
-    EXPECT_EQ(json["skipped"].items[0].text, folder + "/t2b.fpt");
-    EXPECT_EQ(json["text"].text, "Downloaded Template Count : 4");
+    Json json = RunJson({"template", "put-dir", "--from-id", "50", folder});
+    EXPECT_EQ(json["files"], 5);
+    EXPECT_EQ(json["stored"], 4);
+    EXPECT_EQ(json["first_id"], 50);
+    EXPECT_EQ(json["last_id"], 53);
+    ASSERT_EQ(ItemCount(json["skipped"]), 1u);
+    EXPECT_EQ(json["skipped"][0], folder + "/t2b.fpt");
+    EXPECT_EQ(json["text"], "Downloaded Template Count : 4");
     // t1.FPT, t2, t3, t10: the files of IDs 103, 102, 104, 101.
     const std::string order[] = {"t1.FPT", "t2.fpt", "t3.fpt", "t10.fpt"};
     for (int i = 0; i < 4; ++i) {
@@ -158,18 +184,18 @@ TEST_F(CliTemplateFolder, StoresInNaturalOrderWithTheDuplicationCheckOffAndBack)
 }
 
 TEST_F(CliTemplateFolder, EndsAtTheCapacityAndOnTheFirstFailure) {
-    const JsonValue capped = RunJson({"template", "put-dir", "--from-id", "499", folder});
-    EXPECT_EQ(capped["stored"].number, 2);
-    EXPECT_EQ(capped["last_id"].number, 500);
+    Json capped = RunJson({"template", "put-dir", "--from-id", "499", folder});
+    EXPECT_EQ(capped["stored"], 2);
+    EXPECT_EQ(capped["last_id"], 500);
     EXPECT_EQ(port.module.TemplateState(501), SimSlot::Empty);
 
     // Two files stored, then the module refuses bytes that are no template.
     WriteFile(folder + "/t2c.fpt", std::string(498, 'x'));
-    const JsonValue failed = RunJson({"template", "put-dir", "--from-id", "10", folder}, 1);
-    EXPECT_EQ(failed["stored"].number, 2);
-    EXPECT_EQ(failed["last_id"].number, 11);
-    EXPECT_EQ(failed["result"].number, 23);
-    EXPECT_EQ(failed["text"].text, "Invalid Template Data");
+    Json failed = RunJson({"template", "put-dir", "--from-id", "10", folder}, 1);
+    EXPECT_EQ(failed["stored"], 2);
+    EXPECT_EQ(failed["last_id"], 11);
+    EXPECT_EQ(failed["result"], 23);
+    EXPECT_EQ(failed["text"], "Invalid Template Data");
     EXPECT_EQ(port.module.Params().duplicationCheck, 1u);
 }
 
@@ -184,9 +210,9 @@ TEST_F(CliTemplateFolder, CtrlCStopsBetweenFilesAndPutsTheCheckBack) {
     program.Signal(SIGINT);
     const CliOutcome outcome = program.Wait();
     EXPECT_EQ(outcome.status, 130) << outcome.err;
-    const auto objects = JsonReader::ParseLines(outcome.out);
+    auto objects = JsonLines(outcome.out);
     ASSERT_TRUE(objects && objects->size() == 1) << outcome.out;
-    const int stored = static_cast<int>((*objects)[0]["stored"].number);
+    const int stored = static_cast<int>(NumberOf((*objects)[0]["stored"]));
     EXPECT_GE(stored, 3);
     EXPECT_LT(stored, 44);
     EXPECT_EQ(port.module.TemplateCount(), stored);

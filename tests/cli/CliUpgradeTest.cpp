@@ -6,8 +6,8 @@
 #include <csignal>
 #include <fstream>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 #include "store/ScratchFolder.h"
 
@@ -75,10 +75,10 @@ TEST_F(CliUpgrade, AChunkTheModuleRefusesEndsTheTransferWithItsText) {
     port.module.RefuseFirmwareChunk(2, ERR_MEMORY);
     const CliOutcome outcome = RunCli(port.Args({"--json", "upgrade", FirmwareFile(5000), "--yes"}));
     EXPECT_EQ(outcome.status, 1);
-    const auto objects = JsonReader::ParseLines(outcome.out);
+    auto objects = JsonLines(outcome.out);
     ASSERT_TRUE(objects && objects->size() == 1) << outcome.out;
-    EXPECT_EQ((*objects)[0]["result"].number, ERR_MEMORY);
-    EXPECT_EQ((*objects)[0]["text"].text, "Memory Error ");
+    EXPECT_EQ((*objects)[0]["result"], ERR_MEMORY);
+    EXPECT_EQ((*objects)[0]["text"], "Memory Error ");
     EXPECT_EQ(port.module.ReceivedFirmware().size(), 512u);
 }
 
@@ -90,10 +90,10 @@ TEST_F(CliUpgrade, CtrlCStopsBetweenChunksAndLeavesTheModuleAnswering) {
     program.Signal(SIGINT);
     const CliOutcome outcome = program.Wait();
     EXPECT_EQ(outcome.status, 130) << outcome.err;
-    const auto objects = JsonReader::ParseLines(outcome.out);
+    auto objects = JsonLines(outcome.out);
     ASSERT_TRUE(objects && objects->size() == 1) << outcome.out;
-    EXPECT_EQ((*objects)[0]["error"].text, "stopped");
-    EXPECT_EQ((*objects)[0]["exit"].number, 130);
+    EXPECT_EQ((*objects)[0]["error"], "stopped");
+    EXPECT_EQ((*objects)[0]["exit"], 130);
 
     const size_t received = port.module.ReceivedFirmware().size();
     EXPECT_LT(received, size);

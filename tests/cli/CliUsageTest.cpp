@@ -1,8 +1,8 @@
 // The command line itself: help, version, usage errors (which send nothing), environment defaults.
 #include <gtest/gtest.h>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -76,11 +76,11 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndSendNothing) {
 TEST(CliUsage, UsageErrorsInJsonAreObjectsToo) {
     const CliOutcome outcome = RunCli({"--json", "frobnicate"});
     EXPECT_EQ(outcome.status, 2);
-    const auto objects = JsonReader::ParseLines(outcome.out);
+    auto objects = JsonLines(outcome.out);
     ASSERT_TRUE(objects && objects->size() == 1) << outcome.out;
-    EXPECT_FALSE((*objects)[0]["ok"].boolean);
-    EXPECT_EQ((*objects)[0]["exit"].number, 2);
-    EXPECT_EQ((*objects)[0]["error"].text, "unknown command frobnicate");
+    EXPECT_EQ((*objects)[0]["ok"], false);
+    EXPECT_EQ((*objects)[0]["exit"], 2);
+    EXPECT_EQ((*objects)[0]["error"], "unknown command frobnicate");
 }
 
 TEST(CliUsage, TheEnvironmentGivesDefaultsThatOptionsOverride) {

@@ -5,7 +5,6 @@
 
 #include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "sim/SimModule.h"
 #include "store/ScratchFolder.h"
 
@@ -17,55 +16,56 @@ std::vector<std::string> Usb(std::vector<std::string> command) {
     return args;
 }
 
-JsonValue RunJson(const std::vector<std::string>& command, int expectedStatus = 0) {
+Json RunJson(const std::vector<std::string>& command, int expectedStatus = 0) {
     return OnlyJsonObject(RunCli(Usb(command)), expectedStatus, command[0] + ": ");
 }
 
 TEST(CliUsb, DeviceAndDatabaseCommands) {
-    EXPECT_TRUE(RunJson({"test"})["ok"].boolean);
-    const JsonValue info = RunJson({"info"});
-    EXPECT_EQ(info["params"]["device_id"].number, 1);
-    EXPECT_EQ(info["sn"].text.size(), 16u);
-    EXPECT_EQ(RunJson({"count"})["count"].number, 0);
-    EXPECT_EQ(RunJson({"empty-id"})["empty_id"].number, 1);
-    EXPECT_EQ(RunJson({"list"})["ids"].items.size(), 0u);
-    EXPECT_EQ(RunJson({"param", "get", "security-level"})["value"].number, 3);
+    EXPECT_EQ(RunJson({"test"})["ok"], true);
+    Json info = RunJson({"info"});
+    EXPECT_EQ(info["params"]["device_id"], 1);
+    EXPECT_EQ(StringOf(info["sn"]).size(), 16u);
+    EXPECT_EQ(RunJson({"count"})["count"], 0);
+    EXPECT_EQ(RunJson({"empty-id"})["empty_id"], 1);
+    EXPECT_EQ(ItemCount(RunJson({"list"})["ids"]), 0u);
+    EXPECT_EQ(RunJson({"param", "get", "security-level"})["value"], 3);
     // Over USB a new baud rate changes nothing on the host's side.
-    EXPECT_TRUE(RunJson({"param", "set", "baudrate", "115200"})["ok"].boolean);
-    EXPECT_EQ(RunJson({"delete", "--id", "1"}, 1)["text"].text, "This Template is Already Empty");
+    EXPECT_EQ(RunJson({"param", "set", "baudrate", "115200"})["ok"], true);
+    EXPECT_EQ(RunJson({"delete", "--id", "1"}, 1)["text"], "This Template is Already Empty");
 }
 
 TEST(CliUsb, FingerImageAndTemplateCommands) {
     // The simulator's finger lands 0.7 s after the sensor goes on.
-    const JsonValue enrolled = RunJson({"enroll", "--id", "4", "--captures", "1"});
-    EXPECT_EQ(enrolled["text"].text, "Result : Success\r\nTemplate No : 4");
+    Json enrolled = RunJson({"enroll", "--id", "4", "--captures", "1"});
+    EXPECT_EQ(enrolled["text"], "Result : Success\nTemplate No : 4");
     // Each run has a module of its own, with nothing enrolled.
-    EXPECT_EQ(RunJson({"identify"}, 1)["text"].text.rfind("All Templates are Empty\r\nMatch Time : ", 0), 0u);
+    EXPECT_EQ(StringOf(RunJson({"identify"}, 1)["text"]).rfind("All Templates are Empty\nMatch Time : ", 0),
+              0u);
 
     ScratchFolder scratch;
-    const JsonValue image = RunJson({"image", "get", "-o", scratch.Path("u.bmp")});
-    EXPECT_GT(image["width"].number, 0);
-    EXPECT_TRUE(RunJson({"enroll-images", "--id", "9", scratch.Path("u.bmp")})["ok"].boolean);
+    Json image = RunJson({"image", "get", "-o", scratch.Path("u.bmp")});
+    EXPECT_GT(NumberOf(image["width"]), 0);
+    EXPECT_EQ(RunJson({"enroll-images", "--id", "9", scratch.Path("u.bmp")})["ok"], true);
 
     SimModule maker;
     SimTemplate bytes{};
     ASSERT_TRUE(maker.EnrollFinger(1, 3) && maker.GetTemplate(1, bytes));
     std::ofstream(scratch.Path("t.fpt"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(RunJson({"template", "put", "--id", "2", scratch.Path("t.fpt")})["ok"].boolean);
+    EXPECT_EQ(RunJson({"template", "put", "--id", "2", scratch.Path("t.fpt")})["ok"], true);
 }
 
 TEST(CliUsb, FirmwareAndPorts) {
     ScratchFolder scratch;
     const std::string firmware = scratch.File("fw.bin", 70000, 0x3C);
-    const JsonValue upgraded = RunJson({"upgrade", firmware, "--yes"});
-    EXPECT_EQ(upgraded["bytes"].number, 70000);
-    EXPECT_EQ(upgraded["text"].text, "Succcess");
+    Json upgraded = RunJson({"upgrade", firmware, "--yes"});
+    EXPECT_EQ(upgraded["bytes"], 70000);
+    EXPECT_EQ(upgraded["text"], "Succcess");
 
-    const JsonValue ports = RunJson({"ports"});
-    ASSERT_EQ(ports["usb"].items.size(), 1u);
-    EXPECT_EQ(ports["usb"].items[0].text, "sim0");
-    EXPECT_EQ(ports["simulator"].text, "Simulator");
+    Json ports = RunJson({"ports"});
+    ASSERT_EQ(ItemCount(ports["usb"]), 1u);
+    EXPECT_EQ(ports["usb"][0], "sim0");
+    EXPECT_EQ(ports["simulator"], "Simulator");
 }
 
 TEST(CliUsb, WithoutTheModulesDriveTheLinkFails) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CliJson.h"
 #include "CliProcess.h"
-#include "JsonReader.h"
 #include "platform/ScsiBackend.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
@@ -493,15 +493,14 @@ TEST(UdevRuleCommand, EndsWithoutARuleWhenThereIsNothingToWriteItFor) {
 TEST(UdevRuleCommand, ReportsInJsonWhatItFound) {
     const CliOutcome outcome = RunCli({"--json", "--port", "Simulator", "udev-rule"});
     EXPECT_EQ(outcome.status, 3);
-    const std::optional<std::vector<JsonValue>> objects = JsonReader::ParseLines(outcome.out);
+    std::optional<std::vector<Json>> objects = JsonLines(outcome.out);
     ASSERT_TRUE(objects && objects->size() == 1u) << outcome.out;
-    const JsonValue* report = &objects->front();
-    EXPECT_EQ((*report)["command"].text, "udev-rule");
-    EXPECT_FALSE((*report)["ok"].boolean);
-    EXPECT_EQ((*report)["exit"].number, 3);
-    ASSERT_EQ((*report)["found"].items.size(), 1u);
-    EXPECT_TRUE(Contains((*report)["found"].items[0].text, "not in /sys"))
-        << (*report)["found"].items[0].text;
+    Json* report = &objects->front();
+    EXPECT_EQ((*report)["command"], "udev-rule");
+    EXPECT_EQ((*report)["ok"], false);
+    EXPECT_EQ((*report)["exit"], 3);
+    ASSERT_EQ(ItemCount((*report)["found"]), 1u);
+    EXPECT_TRUE(Contains(StringOf((*report)["found"][0]), "not in /sys")) << StringOf((*report)["found"][0]);
 }
 
 TEST(UdevRuleCommand, HasItsHelp) {
