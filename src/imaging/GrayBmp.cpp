@@ -1,5 +1,6 @@
 #include "imaging/GrayBmp.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -19,17 +20,27 @@ void PutU32(uint8_t* at, uint32_t value) {
     PutU16(at + 2, value >> 16);
 }
 
-// File header, info header and the palette of 256 greys. The file size and image size fields stay 0.
+// A size for a 32-bit field of the header; one too large for it is written as the most it holds.
+uint32_t SizeField(uint64_t size) {
+    return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+}
+
+// File header, info header and the palette of 256 greys, with the file's and the pixels' real sizes (rows
+// padded to four bytes), so that readers that compare them with the file find them equal.
 void MakeHeader(uint8_t* header, int width, int height) {
     std::memset(header, 0, GRAY_BMP_HEADER_SIZE);
     header[0] = 'B';
     header[1] = 'M';
+    const uint64_t rowSize = (static_cast<uint64_t>(width) + 3) / 4 * 4;
+    const uint64_t pixelBytes = rowSize * static_cast<uint64_t>(height);
+    PutU32(header + 2, SizeField(GRAY_BMP_HEADER_SIZE + pixelBytes));
     PutU32(header + 10, GRAY_BMP_HEADER_SIZE);
     PutU32(header + 14, 40);
     PutU32(header + 18, static_cast<uint32_t>(width));
     PutU32(header + 22, static_cast<uint32_t>(height));
     PutU16(header + 26, 1);
     PutU16(header + 28, 8);
+    PutU32(header + 34, SizeField(pixelBytes));
     for (int i = 0; i < 256; ++i) {
         uint8_t* entry = header + 54 + 4 * i;
         entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);

@@ -378,7 +378,6 @@ int32_t CSerial::Open(const char* szDevice, uint32_t dwInQueue, uint32_t dwOutQu
 int32_t CSerial::Close() {
     m_nLastError = ERROR_SUCCESS;
     if (!IsOpen()) {
-        TRACE("CSerial::Close - Method called when device is not open");
         return m_nLastError;
     }
     CloseHandle(m_hevtOverlapped);

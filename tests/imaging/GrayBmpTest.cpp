@@ -42,9 +42,9 @@ TEST_F(GrayBmp, HeaderFieldsAndPalette) {
         size_t offset;
         int size;
         uint32_t value;
-    } fields[] = {{0, 2, 0x4D42}, {2, 4, 0},  {6, 2, 0},  {8, 2, 0},  {10, 4, 1078}, {14, 4, 40},
-                  {18, 4, 3},     {22, 4, 2}, {26, 2, 1}, {28, 2, 8}, {30, 4, 0},    {34, 4, 0},
-                  {38, 4, 0},     {42, 4, 0}, {46, 4, 0}, {50, 4, 0}};
+    } fields[] = {{0, 2, 0x4D42}, {2, 4, 1086}, {6, 2, 0},  {8, 2, 0},  {10, 4, 1078}, {14, 4, 40},
+                  {18, 4, 3},     {22, 4, 2},   {26, 2, 1}, {28, 2, 8}, {30, 4, 0},    {34, 4, 8},
+                  {38, 4, 0},     {42, 4, 0},   {46, 4, 0}, {50, 4, 0}};
     for (const auto& field : fields) {
         EXPECT_EQ(Get(file, field.offset, field.size), field.value) << "offset " << field.offset;
     }
@@ -73,7 +73,9 @@ TEST_F(GrayBmp, RowsArePaddedAndStoredBottomRowFirst) {
 TEST_F(GrayBmp, LargestImageGivesTheFileSizeItShould) {
     const std::string path = m_folder.Path("large.bmp");
     ASSERT_EQ(SaveGrayBmp(path.c_str(), 242, 266, Image(242, 266, 3).data()), 1);
-    EXPECT_EQ(ReadAll(path).size(), 65982u);
+    const Bytes file = ReadAll(path);
+    EXPECT_EQ(file.size(), 65982u);
+    EXPECT_EQ(Get(file, 2, 4), 65982u) << "the header says the file's size";
 }
 
 TEST_F(GrayBmp, NoImageWritesTheHeaderAlone) {

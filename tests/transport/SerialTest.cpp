@@ -196,11 +196,12 @@ TEST(SerialOpenTest, OperationsOnAClosedPortFailWithInvalidHandle) {
     EXPECT_EQ(0, std::memcmp(untouched, buffer, 4));
 }
 
-TEST(SerialOpenTest, ClosingAClosedPortSucceeds) {
+// Closing a port that is not open is no failure: nothing goes to the verbose log.
+TEST(SerialOpenTest, ClosingAClosedPortSucceedsQuietly) {
     CSerial serial;
     TraceCapture capture;
     EXPECT_EQ(ERROR_SUCCESS, serial.Close());
-    EXPECT_TRUE(capture.OneLineEndingWith("CSerial::Close - Method called when device is not open"));
+    EXPECT_FALSE(capture.OneLineEndingWith("CSerial::Close - Method called when device is not open"));
 }
 
 TEST_F(SerialPortTest, WithoutOverlappedIoTimeOutsAndRecordsAreRefused) {
