@@ -34,4 +34,17 @@ inline constexpr char IMAGE_UPLOADED[] = "Uploading image is successed.";
 inline constexpr char LOAD_FAIL[] = "Load Fail!!!";
 inline constexpr char IMAGE_SIZE_WRONG[] = "Image size is not correct!";
 
+// The module's database and the module itself.
+inline constexpr char STATUS_NOT_EMPTY[] = "Not Empty";
+inline constexpr char STATUS_EMPTY[] = "Empty";
+inline constexpr char BROKEN_COUNT[] = "Broken FP Count : ";
+inline constexpr char FIRST_BROKEN_ID[] = "First Broken FP No : ";
+inline constexpr char DEVICE_INFO[] = "Info : ";
+inline constexpr char TEST_FAILED[] = "Fail in communicating with the device !";
+inline constexpr char ADJUSTING_SENSOR[] = "Please screen off sensor.\r\nAdjusting sensor...";
+inline constexpr char ADJUST_OK[] = "Adjust OK!";
+
+// Parameters.
+inline constexpr char PARAM_VALUE_WRONG[] = "Please input correct value!";
+
 }  // namespace texts
