@@ -6,6 +6,7 @@
 #include "app/dialog/PortList.h"
 #include "app/dialog/RidgeonDlg.h"
 #include "app/monitor/PacketMonitor.h"
+#include "operations/Device.h"
 #include "platform/MessageBox.h"
 
 void CRidgeonDlg::PrepareSimulatorIfChosen() {
@@ -38,8 +39,8 @@ void CRidgeonDlg::OnConnect() {
         return;
     }
     m_link.SetProgressWindow(this);
-    if (m_link.TestConnection() != 0) {
-        ShowMessageBox("Fail in communicating with the device !", "", MB_OK);
+    if (const Outcome test = TestConnection(m_link); !test.Ok()) {
+        ShowMessageBox(test.text, "", MB_OK);
         OnDisconnect();
         return;
     }
