@@ -1,5 +1,5 @@
 // The template database: count, list, first empty ID, status, broken templates, delete.
-#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,22 +7,22 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/NumberText.h"
+#include "cli/OperationReport.h"
 #include "cli/Output.h"
+#include "operations/Database.h"
+#include "operations/Texts.h"
 #include "protocol/Communication.h"
 
 namespace {
 
-// The most IDs the enrolled-ID list takes in.
-constexpr int ENROLLED_LIST_MAX = 5000;
-
-const char kSuccess[] = "Result : Success";
-
-// Emits the report of a command that answers with one value, printed alone.
-int EmitValue(CliContext& context, CliReport& report, const std::string& windowText,
-              const std::string& value) {
-    SetResult(report, 0, windowText);
-    report.lines = {value};
-    report.linesAreNotice = false;
+// Emits the outcome; on success the values' lines are printed in place of the text.
+int EmitValues(CliContext& context, CliReport& report, const Outcome& outcome,
+               std::vector<std::string> lines) {
+    SetOutcome(report, outcome);
+    if (outcome.Ok()) {
+        report.lines = std::move(lines);
+        report.linesAreNotice = false;
+    }
     return context.output.Emit(report);
 }
 
@@ -42,12 +42,18 @@ bool ParseRange(const std::string& text, int capacity, int& first, int& last) {
     return true;
 }
 
-int DeleteRange(CliContext& context, CliReport& report, int first, int last) {
+// Connects and runs the delete; the report names the IDs it was sent for.
+int Delete(CliContext& context, CliReport& report, const std::function<DeleteOutcome()>& remove) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    report.fields.AddInt("first_id", first).AddInt("last_id", last);
-    return Finish(context, report, context.link.DeleteId(first, last), kSuccess);
+    const DeleteOutcome outcome = remove();
+    report.fields.AddInt("first_id", outcome.first).AddInt("last_id", outcome.last);
+    return context.output.Emit(SetOutcome(report, outcome));
+}
+
+int DeleteRange(CliContext& context, CliReport& report, int first, int last) {
+    return Delete(context, report, [&context, first, last] { return DeleteIds(context.link, first, last); });
 }
 
 }  // namespace
@@ -57,14 +63,11 @@ int RunCount(CliContext& context, const CommandArgs& /*args*/) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    int count = 0;
-    const int result = context.link.GetUserCount(1, context.link.m_nFpCount, &count);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    const CountOutcome outcome = CountUsers(context.link);
+    if (outcome.Ok()) {
+        report.fields.AddInt("count", outcome.count);
     }
-    report.fields.AddInt("count", count);
-    return EmitValue(context, report, std::string(kSuccess) + "\r\nEnroll Count = " + std::to_string(count),
-                     std::to_string(count));
+    return EmitValues(context, report, outcome, {std::to_string(outcome.count)});
 }
 
 int RunList(CliContext& context, const CommandArgs& /*args*/) {
@@ -72,25 +75,16 @@ int RunList(CliContext& context, const CommandArgs& /*args*/) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    std::vector<int> ids(ENROLLED_LIST_MAX);
-    int count = 0;
-    const int result = context.link.GetEnrolledIdList(&count, ids.data(), ENROLLED_LIST_MAX);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    const IdListOutcome outcome = ListEnrolledIds(context.link);
+    std::vector<std::string> lines;
+    if (outcome.Ok()) {
+        report.fields.AddInt("count", static_cast<int64_t>(outcome.ids.size()))
+            .AddIntArray("ids", outcome.ids);
+        for (const int id : outcome.ids) {
+            lines.push_back(std::to_string(id));
+        }
     }
-    ids.resize(static_cast<size_t>(std::clamp(count, 0, ENROLLED_LIST_MAX)));
-    std::string text =
-        std::string(kSuccess) + "\r\nEnroll Count = " + std::to_string(ids.size()) + "\r\nID = \r\n";
-    SetResult(report, 0, "");
-    report.lines.clear();
-    report.linesAreNotice = false;
-    for (const int id : ids) {
-        text += std::to_string(id) + "\r\n";
-        report.lines.push_back(std::to_string(id));
-    }
-    report.text = text;
-    report.fields.AddInt("count", static_cast<int64_t>(ids.size())).AddIntArray("ids", ids);
-    return context.output.Emit(report);
+    return EmitValues(context, report, outcome, std::move(lines));
 }
 
 int RunEmptyId(CliContext& context, const CommandArgs& /*args*/) {
@@ -98,14 +92,11 @@ int RunEmptyId(CliContext& context, const CommandArgs& /*args*/) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    int emptyId = 0;
-    const int result = context.link.GetEmptyId(1, context.link.m_nFpCount, &emptyId);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    const IdOutcome outcome = FindEmptyId(context.link);
+    if (outcome.Ok()) {
+        report.fields.AddInt("empty_id", outcome.id);
     }
-    report.fields.AddInt("empty_id", emptyId);
-    return EmitValue(context, report, std::string(kSuccess) + "\r\nEmpty ID = " + std::to_string(emptyId),
-                     std::to_string(emptyId));
+    return EmitValues(context, report, outcome, {std::to_string(outcome.id)});
 }
 
 int RunStatus(CliContext& context, const CommandArgs& args) {
@@ -118,14 +109,12 @@ int RunStatus(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
-    int status = 0;
-    const int result = context.link.GetStatus(*id, &status);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    const StatusOutcome outcome = IdStatus(context.link, *id);
+    if (outcome.Ok()) {
+        report.fields.AddInt("status", outcome.status).AddBool("enrolled", outcome.Enrolled());
     }
-    report.fields.AddInt("status", status).AddBool("enrolled", status != 0);
-    const char* word = status != 0 ? "Not Empty" : "Empty";
-    return EmitValue(context, report, std::string(kSuccess) + "\r\nStatus : " + word, word);
+    return EmitValues(context, report, outcome,
+                      {outcome.Enrolled() ? texts::STATUS_NOT_EMPTY : texts::STATUS_EMPTY});
 }
 
 int RunBroken(CliContext& context, const CommandArgs& /*args*/) {
@@ -133,19 +122,13 @@ int RunBroken(CliContext& context, const CommandArgs& /*args*/) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    int count = 0;
-    int firstId = 0;
-    const int result = context.link.GetBrokenId(1, context.link.m_nFpCount, &count, &firstId);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    const BrokenOutcome outcome = FindBrokenIds(context.link);
+    if (outcome.Ok()) {
+        report.fields.AddInt("broken_count", outcome.count).AddInt("first_broken_id", outcome.firstId);
     }
-    report.fields.AddInt("broken_count", count).AddInt("first_broken_id", firstId);
-    const std::string countLine = "Broken FP Count : " + std::to_string(count);
-    const std::string firstLine = "First Broken FP No : " + std::to_string(firstId);
-    SetResult(report, 0, std::string(kSuccess) + "\r\n" + countLine + "\r\n" + firstLine);
-    report.lines = {countLine, firstLine};
-    report.linesAreNotice = false;
-    return context.output.Emit(report);
+    return EmitValues(context, report, outcome,
+                      {texts::BROKEN_COUNT + std::to_string(outcome.count),
+                       texts::FIRST_BROKEN_ID + std::to_string(outcome.firstId)});
 }
 
 int RunDelete(CliContext& context, const CommandArgs& args) {
@@ -173,5 +156,5 @@ int RunDeleteAll(CliContext& context, const CommandArgs& args) {
                       "delete-all deletes every template (IDs 1 to " +
                           std::to_string(context.link.m_nFpCount) + "); add --yes to do it");
     }
-    return DeleteRange(context, report, 1, context.link.m_nFpCount);
+    return Delete(context, report, [&context] { return DeleteAll(context.link); });
 }

@@ -1,37 +1,31 @@
 // The module itself: connection test, information, serial number, standby, sensor adjustment, IAP mode.
-#include <cstring>
+#include <functional>
 #include <string>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "cli/ParamReport.h"
-#include "protocol/Commands.h"
-#include "protocol/Communication.h"
+#include "operations/Device.h"
+#include "operations/Texts.h"
 
 namespace {
 
-// The device information text with its terminating zero byte.
-constexpr int DEVICE_INFO_SIZE = 256;
-// The serial number as it travels, and the zero byte that ends it as text.
-constexpr int SN_BUFFER_SIZE = MODULE_SN_SIZE + 1;
-
-const char kSuccess[] = "Result : Success";
+// Connects, then runs the operation and reports its outcome.
+int RunOperation(CliContext& context, CliReport& report, const std::function<Outcome()>& operation) {
+    if (!Connect(context, report)) {
+        return report.exitStatus;
+    }
+    return context.output.Emit(SetOutcome(report, operation()));
+}
 
 }  // namespace
 
 int RunTest(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("test");
-    if (!Connect(context, report)) {
-        return report.exitStatus;
-    }
-    const int result = context.link.TestConnection();
-    SetResult(report, result, kSuccess);
-    if (result != 0) {
-        report.text = "Fail in communicating with the device !";
-    }
-    return context.output.Emit(report);
+    return RunOperation(context, report, [&context] { return TestConnection(context.link); });
 }
 
 int RunInfo(CliContext& context, const CommandArgs& /*args*/) {
@@ -39,46 +33,31 @@ int RunInfo(CliContext& context, const CommandArgs& /*args*/) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    char info[DEVICE_INFO_SIZE] = {};
-    int result = context.link.GetDeviceInfo(info, DEVICE_INFO_SIZE);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    UseSystemCharacterSet();
+    const ModuleSummaryOutcome outcome = ReadModuleSummary(context.link);
+    if (outcome.info && outcome.serialNumber) {
+        report.fields.AddString("info", *outcome.info).AddString("sn", *outcome.serialNumber);
     }
-    uint8_t serialNumber[SN_BUFFER_SIZE] = {};
-    result = context.link.GetModuleSN(serialNumber);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    if (!outcome.Ok()) {
+        return context.output.Emit(SetOutcome(report, outcome));
     }
-    const std::string infoText = ModuleText(info, sizeof(info));
-    const std::string snText = ModuleText(serialNumber, sizeof(serialNumber));
-    report.lines = {"Info : " + infoText, "SN : " + snText};
-    report.fields.AddString("info", infoText).AddString("sn", snText);
-    result = ReadAllParams(context.link, report);
-    if (result != 0) {
-        report.lines.clear();
-        return Finish(context, report, result, kSuccess);
-    }
+    report.lines = {texts::DEVICE_INFO + *outcome.info, "SN : " + *outcome.serialNumber};
+    AddParams(report, outcome.params);
     report.hasResult = true;
-    report.text = std::string(kSuccess) + "\r\nInfo : " + infoText;
+    report.text = outcome.text;
     return context.output.Emit(report);
 }
 
 int RunStandby(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("standby");
-    if (!Connect(context, report)) {
-        return report.exitStatus;
-    }
-    return Finish(context, report, context.link.EnterStandby(), kSuccess);
+    return RunOperation(context, report, [&context] { return EnterStandby(context.link); });
 }
 
 int RunAdjustSensor(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("adjust-sensor");
-    if (!Connect(context, report)) {
-        return report.exitStatus;
-    }
-    // The module may take many seconds: the request must be on screen first.
-    context.output.Prompt("Please screen off sensor.\r\nAdjusting sensor...");
-    return Finish(context, report, context.link.AdjustSensor(), "Adjust OK!");
+    // The module may take many seconds: the request is on screen first.
+    CliSink sink(context);
+    return RunOperation(context, report, [&context, &sink] { return AdjustSensor(context.link, sink); });
 }
 
 int RunSnGet(CliContext& context, const CommandArgs& /*args*/) {
@@ -86,43 +65,30 @@ int RunSnGet(CliContext& context, const CommandArgs& /*args*/) {
     if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    uint8_t serialNumber[SN_BUFFER_SIZE] = {};
-    const int result = context.link.GetModuleSN(serialNumber);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+    UseSystemCharacterSet();
+    const SerialNumberOutcome outcome = ReadSerialNumber(context.link);
+    SetOutcome(report, outcome);
+    if (outcome.Ok()) {
+        report.lines = {outcome.serialNumber};
+        report.linesAreNotice = false;
+        report.fields.AddString("sn", outcome.serialNumber);
     }
-    const std::string text = ModuleText(serialNumber, sizeof(serialNumber));
-    SetResult(report, 0, std::string(kSuccess) + "\r\n");
-    report.lines = {text};
-    report.linesAreNotice = false;
-    report.fields.AddString("sn", text);
     return context.output.Emit(report);
 }
 
 int RunSnSet(CliContext& context, const CommandArgs& args) {
     CliReport report("sn set");
     // The text on the command line is in the system's character set already, as the module takes it.
+    UseSystemCharacterSet();
     const std::string& serialNumber = args.Arguments()[0];
-    if (CharacterCount(serialNumber) > MODULE_SN_SIZE || serialNumber.size() > MODULE_SN_SIZE) {
-        std::string why = "Please input SN less than " + std::to_string(MODULE_SN_SIZE) + " letters!";
-        if (serialNumber.size() > CharacterCount(serialNumber)) {
-            why += " (" + std::to_string(serialNumber.size()) + " bytes; at most 16)";
-        }
-        return Refuse(context, report, CLI_EXIT_USAGE, why);
-    }
-    if (!Connect(context, report)) {
+    if (RefuseTooLong(context, report, SerialNumberTooLong(serialNumber)) || !Connect(context, report)) {
         return report.exitStatus;
     }
-    uint8_t bytes[SN_BUFFER_SIZE] = {};
-    std::memcpy(bytes, serialNumber.data(), serialNumber.size());
     report.fields.AddString("sn", NarrowToUtf8(serialNumber));
-    return Finish(context, report, context.link.SetModuleSN(bytes), kSuccess);
+    return context.output.Emit(SetOutcome(report, WriteSerialNumber(context.link, serialNumber)));
 }
 
 int RunIap(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("iap");
-    if (!Connect(context, report)) {
-        return report.exitStatus;
-    }
-    return Finish(context, report, context.link.EnterIapMode(), kSuccess);
+    return RunOperation(context, report, [&context] { return EnterIapMode(context.link); });
 }

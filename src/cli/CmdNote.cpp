@@ -1,19 +1,11 @@
 // The earlier edition's note kept per enrolled ID.
-#include <cstring>
 #include <string>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "cli/ExitCodes.h"
+#include "cli/OperationReport.h"
 #include "cli/Output.h"
-#include "protocol/Commands.h"
-#include "protocol/Communication.h"
-
-namespace {
-
-constexpr int NOTE_BUFFER_SIZE = ID_NOTE_SIZE + 1;
-
-}  // namespace
+#include "operations/Note.h"
 
 int RunNoteGet(CliContext& context, const CommandArgs& args) {
     CliReport report("note get");
@@ -22,16 +14,14 @@ int RunNoteGet(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
-    uint8_t note[NOTE_BUFFER_SIZE] = {};
-    const int result = context.link.GetIdNote(*id, note);
-    if (result != 0) {
-        return Finish(context, report, result, "");
+    UseSystemCharacterSet();
+    const NoteOutcome outcome = ReadIdNote(context.link, *id);
+    SetOutcome(report, outcome);
+    if (outcome.Ok()) {
+        report.lines = {outcome.note};
+        report.linesAreNotice = false;
+        report.fields.AddString("note", outcome.note);
     }
-    const std::string text = ModuleText(note, sizeof(note));
-    SetResult(report, 0, "Result : Success\r\n");
-    report.lines = {text};
-    report.linesAreNotice = false;
-    report.fields.AddString("note", text);
     return context.output.Emit(report);
 }
 
@@ -42,19 +32,11 @@ int RunNoteSet(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     // The text on the command line is in the system's character set already, as the module takes it.
+    UseSystemCharacterSet();
     const std::string& note = args.Arguments()[0];
-    if (CharacterCount(note) > ID_NOTE_SIZE || note.size() > ID_NOTE_SIZE) {
-        std::string why = "Please input note less than " + std::to_string(ID_NOTE_SIZE) + " letters!";
-        if (note.size() > CharacterCount(note)) {
-            why += " (" + std::to_string(note.size()) + " bytes; at most 64)";
-        }
-        return Refuse(context, report, CLI_EXIT_USAGE, why);
-    }
-    if (!Connect(context, report)) {
+    if (RefuseTooLong(context, report, NoteTooLong(note)) || !Connect(context, report)) {
         return report.exitStatus;
     }
-    uint8_t bytes[NOTE_BUFFER_SIZE] = {};
-    std::memcpy(bytes, note.data(), note.size());
     report.fields.AddInt("id", *id).AddString("note", NarrowToUtf8(note));
-    return Finish(context, report, context.link.SetIdNote(*id, bytes), "Result : Success");
+    return context.output.Emit(SetOutcome(report, WriteIdNote(context.link, *id, note)));
 }

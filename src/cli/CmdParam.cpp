@@ -4,15 +4,16 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/ModuleParams.h"
+#include "cli/NumberText.h"
+#include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "cli/ParamReport.h"
+#include "operations/Params.h"
+#include "operations/Texts.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 
 namespace {
-
-const char kSuccess[] = "Result : Success";
 
 std::string UnknownParam(const std::string& name) {
     return name +
@@ -20,37 +21,55 @@ std::string UnknownParam(const std::string& name) {
            "auto-learn or all";
 }
 
-int GetAll(CliContext& context, CliReport& report) {
-    const int result = ReadAllParams(context.link, report);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
+// The value to send for the text: a decimal number in the parameter's range, and for the baud rate also
+// the rate itself. Nothing with `refusal` set to the window's message otherwise.
+std::optional<uint32_t> ParamValueToSet(const ModuleParam& param, const std::string& text,
+                                        std::string& refusal) {
+    const std::optional<int64_t> value = ParseDecimal(text, 0, UINT32_MAX);
+    if (!value) {
+        refusal = texts::PARAM_VALUE_WRONG;
+        return std::nullopt;
     }
+    if (param.type == PARAM_BAUDRATE) {
+        for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
+            if (BaudRateTable[i] == *value) {
+                return static_cast<uint32_t>(i + 1);
+            }
+        }
+    }
+    if (const std::optional<std::string> outOfRange = ParamValueRefusal(param, *value)) {
+        refusal = *outOfRange;
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*value);
+}
+
+int GetAll(CliContext& context, CliReport& report) {
+    const ParamsOutcome outcome = ReadAllParams(context.link);
+    if (!outcome.Ok()) {
+        return context.output.Emit(SetOutcome(report, outcome));
+    }
+    AddParams(report, outcome.values);
     report.hasResult = true;
-    report.text = kSuccess;
+    report.text = outcome.text;
     return context.output.Emit(report);
 }
 
-// After the module took a new baud rate over the serial line: the port follows it, addressing device ID 0
-// from now on as the window does, and the module must answer there. 0 when it does.
-int FollowBaudRate(CliContext& context, uint32_t value, CliReport& report) {
-    if (context.link.IsUsb()) {
-        return 0;
+// After the module took a new baud rate over the serial line the link followed it, addressing device ID 0
+// from now on as the window does, and tested that the module answers there.
+void ReportBaudFollow(CliReport& report, const ParamSetOutcome& outcome) {
+    if (outcome.follow == BaudFollow::NotNeeded) {
+        return;
     }
-    const int baudIndex = static_cast<int>(value) - 1;
-    report.fields.AddInt("baud", BaudRateTable[baudIndex]);
-    if (context.link.OpenConnection(COMM_MODE_SERIAL, context.options.port, baudIndex, 0, 0) != OPEN_OK) {
-        return SetError(report, CLI_EXIT_LINK,
-                        "the baud rate was set, but the port could not be opened again at " +
-                            std::to_string(BaudRateTable[baudIndex]))
-            .exitStatus;
+    report.fields.AddInt("baud", outcome.baud);
+    if (outcome.follow == BaudFollow::PortNotOpened) {
+        SetError(report, CLI_EXIT_LINK,
+                 "the baud rate was set, but the port could not be opened again at " +
+                     std::to_string(outcome.baud));
+    } else if (outcome.follow == BaudFollow::NoAnswer) {
+        SetError(report, CLI_EXIT_LINK,
+                 "the baud rate was set, but the module does not answer at " + std::to_string(outcome.baud));
     }
-    if (context.link.TestConnection() != 0) {
-        return SetError(report, CLI_EXIT_LINK,
-                        "the baud rate was set, but the module does not answer at " +
-                            std::to_string(BaudRateTable[baudIndex]))
-            .exitStatus;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -68,18 +87,16 @@ int RunParamGet(CliContext& context, const CommandArgs& args) {
     if (param == nullptr) {
         return GetAll(context, report);
     }
-    uint32_t value = 0;
-    const int result = context.link.GetParam(param->type, &value);
+    const ParamOutcome outcome = ReadParam(context.link, *param);
     report.fields.AddString("param", param->name);
-    if (result != 0) {
-        return Finish(context, report, result, kSuccess);
-    }
-    SetResult(report, 0, kSuccess);
-    report.lines = {std::to_string(value)};
-    report.linesAreNotice = false;
-    report.fields.AddInt("value", value);
-    if (param->type == PARAM_BAUDRATE && BaudOfParamValue(value) != 0) {
-        report.fields.AddInt("baud", BaudOfParamValue(value));
+    SetOutcome(report, outcome);
+    if (outcome.Ok()) {
+        report.lines = {std::to_string(outcome.value)};
+        report.linesAreNotice = false;
+        report.fields.AddInt("value", outcome.value);
+        if (param->type == PARAM_BAUDRATE && BaudOfParamValue(outcome.value) != 0) {
+            report.fields.AddInt("baud", BaudOfParamValue(outcome.value));
+        }
     }
     return context.output.Emit(report);
 }
@@ -99,10 +116,8 @@ int RunParamSet(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     report.fields.AddString("param", param->name).AddInt("value", *value);
-    const int result = context.link.SetParam(param->type, *value);
-    SetResult(report, result, kSuccess);
-    if (result == 0 && param->type == PARAM_BAUDRATE) {
-        FollowBaudRate(context, *value, report);
-    }
+    const ParamSetOutcome outcome = WriteParam(context.link, *param, *value, context.options.port, true);
+    SetOutcome(report, outcome);
+    ReportBaudFollow(report, outcome);
     return context.output.Emit(report);
 }

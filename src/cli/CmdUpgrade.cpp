@@ -7,9 +7,10 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/Interrupt.h"
+#include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "operations/Firmware.h"
 #include "protocol/Communication.h"
 #include "store/FirmwareFile.h"
 
@@ -47,11 +48,7 @@ int RunUpgrade(CliContext& context, const CommandArgs& args) {
     }
     report.fields.AddString("file", path).AddInt("bytes", image.length);
     // The device link looks at the stop request between two chunks.
-    const int result = context.link.UpgradeFirmware(image.bytes.get(), image.length);
+    const Outcome outcome = UpgradeFirmware(context.link, image, CliCancel());
     context.progress.Finish();
-    if (result != 0 && StopRequested()) {
-        return context.output.Emit(SetStopped(report));
-    }
-    // The window shows the result's own text, "Succcess" included.
-    return Finish(context, report, result, LinkResultText(0));
+    return context.output.Emit(SetOutcome(report, outcome));
 }

@@ -48,26 +48,20 @@ int Finish(CliContext& context, CliReport& report, int nResult, const std::strin
     return context.output.Emit(SetResult(report, nResult, successText));
 }
 
-std::string NarrowToUtf8(const std::string& narrow) {
+void UseSystemCharacterSet() {
     [[maybe_unused]] static const char* const locale = std::setlocale(LC_CTYPE, "");
+}
+
+std::string NarrowToUtf8(const std::string& narrow) {
+    UseSystemCharacterSet();
     return AnsiToUtf8(narrow);
 }
 
-std::string ModuleText(const void* pBuffer, size_t nCapacity) {
-    const auto* bytes = static_cast<const char*>(pBuffer);
-    size_t length = 0;
-    while (length < nCapacity && bytes[length] != '\0') {
-        ++length;
+bool RefuseTooLong(CliContext& context, CliReport& report, const std::optional<TextTooLong>& tooLong) {
+    if (!tooLong) {
+        return false;
     }
-    return NarrowToUtf8(std::string(bytes, length));
-}
-
-size_t CharacterCount(const std::string& narrow) {
-    const std::string utf8 = NarrowToUtf8(narrow);
-    size_t count = 0;
-    for (size_t i = 0; i < utf8.size(); ++count) {
-        const size_t length = Utf8SequenceLength(utf8, i);
-        i += length == 0 ? 1 : length;
-    }
-    return count;
+    Refuse(context, report, CLI_EXIT_USAGE,
+           tooLong->bytes.empty() ? tooLong->text : tooLong->text + " " + tooLong->bytes);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "cli/CliContext.h"
 #include "cli/CommandArgs.h"
 #include "cli/Report.h"
+#include "operations/FieldText.h"
 
 // Helpers the commands share: checking IDs, ending with a refusal, reading the module's texts.
 
@@ -24,13 +25,14 @@ int Refuse(CliContext& context, CliReport& report, int nExitStatus, const std::s
 // Reports the device link result (successText for 0) and returns the exit status.
 int Finish(CliContext& context, CliReport& report, int nResult, const std::string& successText);
 
-// Text in the system's narrow character set as UTF-8. The locale is taken from the environment at the
-// first conversion, not at every start: most commands never convert anything.
+// Takes the system's narrow character set from the environment, once: the module's texts and those given on
+// the command line are in it. A command calls it before it converts or measures such a text; most commands
+// never do, and do not take the time.
+void UseSystemCharacterSet();
+
+// Text in the system's narrow character set as UTF-8.
 std::string NarrowToUtf8(const std::string& narrow);
 
-// A text the module sent, in the system's narrow character set, up to its first zero byte or the end of
-// the buffer, as UTF-8.
-std::string ModuleText(const void* pBuffer, size_t nCapacity);
-
-// Characters of a text given on the command line (in the system's character set).
-size_t CharacterCount(const std::string& narrow);
+// Refuses a text too long for the module's field as a usage error, the count of bytes after a space; false
+// when there is nothing to refuse.
+bool RefuseTooLong(CliContext& context, CliReport& report, const std::optional<TextTooLong>& tooLong);

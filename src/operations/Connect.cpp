@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "operations/BuiltInModule.h"
+#include "operations/Device.h"
 #include "operations/Texts.h"
 #include "protocol/Communication.h"
 
@@ -36,8 +37,11 @@ ConnectOutcome Connect(CCommunication& link, const LinkSettings& settings, Built
         return outcome;
     }
     outcome.opened = true;
-    if (testConnection && link.TestConnection() != 0) {
-        static_cast<Outcome&>(outcome) = LinkFailedOutcome(texts::NO_ANSWER_TO_TEST);
+    if (testConnection) {
+        const Outcome test = TestConnection(link);
+        if (!test.Ok()) {
+            static_cast<Outcome&>(outcome) = test;
+        }
     }
     return outcome;
 }

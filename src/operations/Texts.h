@@ -8,7 +8,6 @@ namespace texts {
 inline constexpr char SUCCESS[] = "Result : Success";
 
 // Connecting.
-inline constexpr char NO_ANSWER_TO_TEST[] = "Fail in communicating with the device !";
 inline constexpr char BUILT_IN_MODULE_DOES_NOT_START[] = "the simulated module does not start";
 
 // Fingers on the sensor.
@@ -42,5 +41,18 @@ inline constexpr char TEMPLATE_FILE_CREATE_ERROR[] = "Error creating template fi
 // Finger image files.
 inline constexpr char LOAD_FAIL[] = "Load Fail!!!";
 inline constexpr char IMAGE_SIZE_WRONG[] = "Image size is not correct!";
+
+// The module's database and the module itself.
+inline constexpr char STATUS_NOT_EMPTY[] = "Not Empty";
+inline constexpr char STATUS_EMPTY[] = "Empty";
+inline constexpr char BROKEN_COUNT[] = "Broken FP Count : ";
+inline constexpr char FIRST_BROKEN_ID[] = "First Broken FP No : ";
+inline constexpr char DEVICE_INFO[] = "Info : ";
+inline constexpr char TEST_FAILED[] = "Fail in communicating with the device !";
+inline constexpr char ADJUSTING_SENSOR[] = "Please screen off sensor.\r\nAdjusting sensor...";
+inline constexpr char ADJUST_OK[] = "Adjust OK!";
+
+// Parameters.
+inline constexpr char PARAM_VALUE_WRONG[] = "Please input correct value!";
 
 }  // namespace texts

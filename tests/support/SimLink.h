@@ -5,7 +5,9 @@
 #include "platform/Window.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
+#include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
+#include "sim/SimScsiBackend.h"
 #include "sim/SimSerialEndpoint.h"
 
 // Records the transfer progress a device link reports.
@@ -50,5 +52,23 @@ struct SimSerialLink {
     SimSerialEndpoint endpoint{module};
     CCommunication link;
     ProgressRecorder progress;
+    bool connected = false;
+};
+
+// A device link connected to the simulated module through the module's simulated drive.
+struct SimUsbLink {
+    SimUsbLink() {
+        drives.AddModuleDrive("sdo", module);
+        link.m_pDriveSource = &drives;
+        connected = link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()) == OPEN_OK;
+    }
+    ~SimUsbLink() { link.CloseConnection(); }
+
+    // The drive the link talks to, through which a test bends the module's answers.
+    SimScsiBackend* Drive() { return dynamic_cast<SimScsiBackend*>(link.m_hUsbDevice.get()); }
+
+    SimModule module;
+    SimDriveSource drives;
+    CCommunication link;
     bool connected = false;
 };

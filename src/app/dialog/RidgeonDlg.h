@@ -112,7 +112,6 @@ public:
     void OnEnterIapMode();
     void OnSetIdNote();
     void OnGetIdNote();
-    bool ValidateNote();
 
     // State, in declaration order.
     int m_nUserId = 0;

@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+
 bool IsUIntString(const QString& text) {
     if (text.size() > 10) {
         return false;
@@ -23,4 +26,16 @@ bool IsUIntString(const QString& text) {
 int ToSaturatedInt(const QString& text) {
     const qulonglong value = text.toULongLong();
     return value > static_cast<qulonglong>(INT_MAX) ? INT_MAX : static_cast<int>(value);
+}
+
+std::optional<std::string> NarrowFieldText(const QString& text,
+                                           std::optional<TextTooLong> (*tooLong)(const std::string&)) {
+    std::string narrow = Utf8ToAnsi(text.toStdString());
+    if (const std::optional<TextTooLong> refusal = tooLong(narrow)) {
+        // The count of bytes, when there is one, on a line of its own.
+        ShowMessageBox(refusal->bytes.empty() ? refusal->text : refusal->text + "\n" + refusal->bytes, "",
+                       MB_OK);
+        return std::nullopt;
+    }
+    return narrow;
 }

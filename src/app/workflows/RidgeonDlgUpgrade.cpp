@@ -3,8 +3,8 @@
 
 #include "app/dialog/RidgeonDlg.h"
 #include "app/files/FilePicker.h"
+#include "operations/Firmware.h"
 #include "platform/MessageBox.h"
-#include "protocol/ResultText.h"
 #include "store/FirmwareFile.h"
 
 void CRidgeonDlg::OnUpgrade() {
@@ -26,7 +26,7 @@ void CRidgeonDlg::OnUpgrade() {
     // Over the serial line the progress display pumps events after every chunk; the click router keeps
     // any other command from starting until this handler returns. A Disconnect clicked meanwhile waits
     // for the whole image: a module left with part of a firmware may not start again.
-    const int result = m_link.UpgradeFirmware(image.bytes.get(), image.length);
+    const Outcome outcome = UpgradeFirmware(m_link, image, CancelToken());
     image.bytes.reset();
-    ShowResult(ResultText(result));
+    ShowResult(QString::fromStdString(outcome.text));
 }

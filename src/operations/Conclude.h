@@ -1,0 +1,10 @@
+#pragma once
+#include "operations/Outcome.h"
+
+// An operation's own outcome (a struct deriving from Outcome) takes the kind, result and text of how it
+// ended; its own values stay as they are.
+template <typename T>
+T& Conclude(T& outcome, const Outcome& end) {
+    static_cast<Outcome&>(outcome) = end;
+    return outcome;
+}
