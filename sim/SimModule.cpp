@@ -107,6 +107,8 @@ std::vector<SimPacket> SimModule::HandlePacket(const uint8_t* bytes, size_t size
             Dispatch(x);
             if (x.command == CMD_ADJUST_SENSOR) {
                 pauseMs = m_adjustMs;
+            } else if (x.command == CMD_CAPTURE_IMAGE) {
+                pauseMs = m_captureMs;
             }
         } else {
             ++m_dataPackets;

@@ -128,6 +128,9 @@ public:
     bool IsInIapMode() const;
     // How long AdjustSensor takes before it answers, slept on the program's clock.
     void SetAdjustSensorTime(uint32_t milliseconds);
+    // How long each capture attempt takes before it answers, finger or not, slept on the program's clock;
+    // 0 (the default) answers at once.
+    void SetCaptureTime(uint32_t milliseconds);
 
     // Command packets the module accepted (addressed to it, intact), oldest first; the most recent
     // SIM_COMMAND_LOG_SIZE are kept.
@@ -257,6 +260,7 @@ private:
     bool m_standby = false;
     bool m_iapMode = false;
     uint32_t m_adjustMs = 100;
+    uint32_t m_captureMs = 0;
     std::optional<uint32_t> m_finger;
     bool m_smeared = false;
     SimAutoPress m_autoPress;

@@ -298,6 +298,11 @@ void SimModule::SetAdjustSensorTime(uint32_t milliseconds) {
     m_adjustMs = milliseconds;
 }
 
+void SimModule::SetCaptureTime(uint32_t milliseconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_captureMs = milliseconds;
+}
+
 std::vector<uint16_t> SimModule::ReceivedCommands() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<uint16_t> codes;

@@ -6,7 +6,8 @@
 
 const char SIM_PROGRAM_USAGE[] =
     "usage: whorlix-sim [--link PATH] [--baud N] [--device-id N] [--finger-every MS] [--finger-after MS] "
-    "[--finger ID] [--pace] [--drop N] [--corrupt N] [--delay MS] [--late-once MS] [--stall-after N] "
+    "[--finger ID] [--capture-time MS] [--pace] [--drop N] [--corrupt N] [--delay MS] [--late-once MS] "
+    "[--stall-after N] "
     "[--silent] [--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help] [--version]";
 
 const char SIM_PROGRAM_HELP[] =
@@ -19,10 +20,12 @@ const char SIM_PROGRAM_HELP[] =
     "s)\n"
     "  --finger-after MS  lay a finger on the sensor MS milliseconds after it is switched on, for 1 s\n"
     "  --finger ID        the finger laid on by --finger-every and --finger-after (default 1)\n"
+    "  --capture-time MS  how long each capture attempt takes, finger or not, 0 to 10000 (default 40)\n"
     "  --pace             move bytes no faster than the baud rate allows\n"
     "  --help             show this text\n"
     "  --version          print the version\n"
     "A captured finger lifts: it lands again with the next period, or MS milliseconds after the capture.\n"
+    "On a terminal, Enter lays the finger on the sensor for a second.\n"
     "\n"
     "Line faults. N counts the packets the module sends, 1 being its first:\n"
     "  --drop N           leave one byte (the one at offset 10) out of packet N\n"
@@ -55,6 +58,7 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"--finger-every", 1, 3600000, [](SimProgramOptions& o, uint32_t v) { o.fingerEvery = v; }},
     {"--finger-after", 1, 3600000, [](SimProgramOptions& o, uint32_t v) { o.fingerAfter = v; }},
     {"--finger", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.finger = v; }},
+    {"--capture-time", 0, 10000, [](SimProgramOptions& o, uint32_t v) { o.captureMs = v; }},
     {"--drop", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.dropPacket = v; }},
     {"--corrupt", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.corruptPacket = v; }},
     {"--delay", 0, 600000, [](SimProgramOptions& o, uint32_t v) { o.delayMs = v; }},

@@ -1,6 +1,8 @@
 // whorlix-sim: runs the simulated fingerprint module on a pseudo-terminal and prints its device path.
 
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/Ticks.h"
 #include "sim/SimModule.h"
 #include "sim/SimProgramOptions.h"
 #include "sim/SimPtyLink.h"
@@ -23,9 +26,13 @@ namespace {
 // How often the wait for a signal looks whether the line was hung up.
 constexpr long kHangUpCheckNs = 100'000'000;
 
+// How long a finger laid with Enter stays on the sensor.
+constexpr uint64_t kEnterFingerMs = 1000;
+
 void SetUpModule(const SimProgramOptions& options, SimModule& module) {
     module.SetParam(PARAM_BAUDRATE, SimBaudIndex(options.baud));
     module.SetParam(PARAM_DEVICE_ID, options.deviceId);
+    module.SetCaptureTime(options.captureMs);
     if (options.fingerEvery == 0 && options.fingerAfter == 0) {
         return;
     }
@@ -44,13 +51,64 @@ void SetUpModule(const SimProgramOptions& options, SimModule& module) {
     module.SetAutoPress(press);
 }
 
+// Enter on the terminal lays the finger on the sensor for a second. Without a terminal on stdin nothing
+// is read.
+class EnterLaysFinger {
+public:
+    EnterLaysFinger(SimModule& module, uint32_t finger) : m_module(module), m_finger(finger) {
+        m_active = isatty(STDIN_FILENO) == 1;
+    }
+
+    // Tells how fingers are laid; on a terminal only.
+    void Explain(const SimProgramOptions& options) const {
+        if (!m_active) {
+            return;
+        }
+        const bool timed = options.fingerEvery > 0 || options.fingerAfter > 0;
+        std::fprintf(stderr, "%sPress Enter to lay finger %u on the sensor for a second.\n",
+                     timed ? "Fingers are laid as --finger-every or --finger-after says. "
+                           : "No finger is laid by itself (see --finger-every and --finger-after). ",
+                     m_finger);
+    }
+
+    // Reads what the terminal has and lifts a finger whose second is over.
+    void Poll() {
+        if (!m_active) {
+            return;
+        }
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLIN | POLLHUP)) != 0) {
+            char buffer[256];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
+            if (n <= 0) {
+                m_active = false;  // the terminal is gone
+            } else if (std::find(buffer, buffer + n, '\n') != buffer + n) {
+                m_module.PressFinger(m_finger);
+                m_liftAt = GetTickCount64() + kEnterFingerMs;
+                std::fprintf(stderr, "finger %u laid on the sensor\n", m_finger);
+            }
+        }
+        if (m_liftAt != 0 && GetTickCount64() >= m_liftAt) {
+            m_module.LiftFinger();
+            m_liftAt = 0;
+        }
+    }
+
+private:
+    SimModule& m_module;
+    uint32_t m_finger;
+    bool m_active;
+    uint64_t m_liftAt = 0;
+};
+
 // Waits for SIGINT or SIGTERM, or until the module hung the line up. True for a signal.
-bool WaitForEnd(const sigset_t& signals, const SimSerialEndpoint& endpoint) {
+bool WaitForEnd(const sigset_t& signals, const SimSerialEndpoint& endpoint, EnterLaysFinger& enter) {
     const timespec tick = {0, kHangUpCheckNs};
     while (endpoint.IsRunning()) {
         if (sigtimedwait(&signals, nullptr, &tick) > 0) {
             return true;
         }
+        enter.Poll();
     }
     return false;
 }
@@ -103,7 +161,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", endpoint.DevicePath().c_str());
     std::fflush(stdout);
 
-    if (!WaitForEnd(signals, endpoint)) {
+    EnterLaysFinger enter(module, options.finger);
+    enter.Explain(options);
+    if (!WaitForEnd(signals, endpoint, enter)) {
         std::fprintf(stderr, "whorlix-sim: the module hung the line up\n");
     }
     link.Remove();

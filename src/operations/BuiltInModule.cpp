@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kPressAfterMs = 700;
 constexpr int kPressHoldMs = 1000;
+// Each capture attempt takes as long as a sensor's, so that a finger wait does not flood the link.
+constexpr uint32_t kCaptureMs = 40;
 
 }  // namespace
 
@@ -19,6 +21,7 @@ BuiltInModule::BuiltInModule() {
     press.holdMs = kPressHoldMs;
     press.liftOnCapture = true;
     m_module.SetAutoPress(press);
+    m_module.SetCaptureTime(kCaptureMs);
 }
 
 BuiltInModule::~BuiltInModule() {
