@@ -281,6 +281,19 @@ TEST(SimModuleDevice, SensorAdjustmentTakesItsTime) {
     EXPECT_EQ(time.Elapsed(), 250u) << "other commands answer at once";
 }
 
+TEST(SimModuleDevice, CaptureAttemptsTakeTheSensorsTimeWhenGivenOne) {
+    VirtualTime time;
+    SimModule module;
+    EXPECT_EQ(Ask(module, CMD_SWITCH_SENSOR, Words({1})), 0);
+    EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), ERR_FP_NOT_DETECTED);
+    EXPECT_EQ(time.Elapsed(), 0u) << "by default at once";
+    module.SetCaptureTime(40);
+    EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), ERR_FP_NOT_DETECTED);
+    module.PressFinger(2);
+    EXPECT_EQ(Ask(module, CMD_CAPTURE_IMAGE), 0);
+    EXPECT_EQ(time.Elapsed(), 80u) << "finger or not";
+}
+
 TEST(SimModuleLog, RecordsAcceptedCommandsInOrder) {
     SimModule module;
     Send(module, Command(CMD_TEST_CONNECTION));

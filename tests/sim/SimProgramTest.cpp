@@ -205,6 +205,7 @@ TEST(SimProgram, BadArgumentsSayWhichAndWhyWithCode2) {
         {{"--corrupt", "4294967296"}, "whorlix-sim: --corrupt: 4294967296 is not between 1 and 4294967295"},
         {{"--delay", "600001"}, "whorlix-sim: --delay: 600001 is not between 0 and 600000"},
         {{"--late-once", "0"}, "whorlix-sim: --late-once: 0 is not between 1 and 600000"},
+        {{"--capture-time", "10001"}, "whorlix-sim: --capture-time: 10001 is not between 0 and 10000"},
         {{"--stall-after", " 1"}, "whorlix-sim: --stall-after:  1 is not a whole number"},
         {{"--hang-up-after", "+1"}, "whorlix-sim: --hang-up-after: +1 is not a whole number"},
         {{"--answer-to", "256"}, "whorlix-sim: --answer-to: 256 is not between 0 and 255"},
@@ -225,8 +226,9 @@ TEST(SimProgram, HelpListsEveryOptionAndEndsWithCode0) {
     EXPECT_EQ(help.rfind("usage: whorlix-sim", 0), 0u);
     for (const char* option :
          {"--link PATH", "--baud N", "--device-id N", "--finger-every MS", "--finger-after MS", "--finger ID",
-          "--pace", "--drop N", "--corrupt N", "--delay MS", "--late-once MS", "--stall-after N", "--silent",
-          "--hang-up-after N", "--answer-to ID", "--copy-to ID", "--help", "--version"}) {
+          "--capture-time MS", "--pace", "--drop N", "--corrupt N", "--delay MS", "--late-once MS",
+          "--stall-after N", "--silent", "--hang-up-after N", "--answer-to ID", "--copy-to ID", "--help",
+          "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     EXPECT_EQ(program.Wait(5000), 0);
