@@ -52,7 +52,7 @@ const char kTail[] =
     "  1    the module answered with a failure (its text on stderr)\n"
     "  2    usage error: nothing was sent\n"
     "  3    the link failed: the port cannot be opened, no answer, time-out\n"
-    "  4    a file could not be read or written\n"
+    "  4    a file could not be read or written, standard output included\n"
     "  130  stopped by Ctrl+C (143 by SIGTERM)\n"
     "\n"
     "Environment (defaults that the options override):\n"

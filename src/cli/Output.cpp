@@ -1,20 +1,42 @@
 #include "cli/Output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/ExitCodes.h"
 #include "cli/TerminalText.h"
 
 namespace {
 
 constexpr char kProgram[] = "whorlix-cli";
 
+// The errno of the first write to stdout that failed; 0 while every one went through.
+int g_stdoutError = 0;
+
 void WriteLine(FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
     std::fputc('\n', stream);
-    std::fflush(stream);
+    if (std::fflush(stream) != 0 && stream == stdout && g_stdoutError == 0) {
+        g_stdoutError = errno != 0 ? errno : EIO;
+    }
 }
 
 }  // namespace
+
+int CheckOutputWritten(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        g_stdoutError = g_stdoutError != 0 ? g_stdoutError : (errno != 0 ? errno : EIO);
+    }
+    if (g_stdoutError == 0) {
+        return status;
+    }
+    std::fprintf(stderr, "%s: the results could not be written to standard output: %s\n", kProgram,
+                 std::strerror(g_stdoutError));
+    std::fflush(stderr);
+    return status == CLI_EXIT_OK ? CLI_EXIT_FILE : status;
+}
 
 std::string ReportJson(const CliReport& report) {
     JsonObject object;

@@ -35,5 +35,9 @@ private:
     std::function<void()> m_beforeWrite;
 };
 
+// At the end of the run: when a result could not be written to stdout (a full disk, a closed pipe), says so
+// on stderr and turns a successful status into CLI_EXIT_FILE; otherwise returns the status.
+int CheckOutputWritten(int status);
+
 // The JSON object of the report, without line break.
 std::string ReportJson(const CliReport& report);

@@ -29,6 +29,7 @@ public:
         std::vector<std::string> environment;  // "NAME=value" added to the test's own (less WHORLIX_*)
         bool stderrTerminal = false;           // stderr goes to a pseudo-terminal
         std::string input;                     // written to stdin, which is then closed
+        std::string stdoutPath;                // stdout goes to this file instead (/dev/full)
     };
 
     CliProcess(const std::vector<std::string>& args, const Options& options) { Start(args, options); }
@@ -115,6 +116,12 @@ private:
         if (m_pid == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
+            if (!options.stdoutPath.empty()) {
+                const int file = open(options.stdoutPath.c_str(), O_WRONLY);
+                if (file >= 0) {
+                    dup2(file, 1);
+                }
+            }
             dup2(err[1], 2);
             for (int fd = 3; fd < 1024; ++fd) {
                 close(fd);
