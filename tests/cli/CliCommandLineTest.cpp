@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliMain.h"
+#include "cli/CommandTable.h"
+#include "cli/HelpText.h"
 #include "store/ScratchFolder.h"
 
 namespace {
@@ -145,6 +148,22 @@ TEST(CliCommandLine, CommandHelpListsTheCommandsOptions) {
         {"edition", {"note", "get", "-h"}, 0, {"give --legacy"}, {}},
         {"help wins over a wrong option", {"count", "--bogus", "--help"}, 0, {"Usage: whorlix-cli"}, {}},
     });
+}
+
+// A command's options are added to the parser only when the command is chosen: each one is chosen here
+// once, and answers with the help the table makes.
+TEST(CliCommandLine, EveryCommandOfTheTableIsParsed) {
+    for (const CliCommand& command : CliCommands()) {
+        std::vector<std::string> args;
+        std::stringstream words(command.name);
+        for (std::string word; words >> word;) {
+            args.push_back(word);
+        }
+        args.push_back("--help");
+        const Outcome outcome = RunInProcess(args, {});
+        EXPECT_EQ(outcome.status, 0) << command.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, CommandHelp(command)) << command.name;
+    }
 }
 
 TEST(CliCommandLine, ShortOptionsBundle) {
