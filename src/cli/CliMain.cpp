@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandTable.h"
 #include "cli/ExitCodes.h"
 #include "cli/HelpText.h"
@@ -14,7 +15,6 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/TraceObserver.h"
-#include "operations/BuiltInModulePort.h"
 #include "platform/Edition.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
@@ -26,45 +26,14 @@ const char* Environment(const char* name) {
     return std::getenv(name);
 }
 
-int UsageError(CliOutput& output, const std::string& command, const std::string& why) {
-    CliReport report(command);
-    const int status = output.Emit(SetError(report, CLI_EXIT_USAGE, why));
+// Reports the usage error; on stderr the usage of what it is about follows.
+int UsageError(CliOutput& output, const CommandLine& line) {
+    CliReport report(line.name);
+    const int status = output.Emit(SetError(report, CLI_EXIT_USAGE, line.text));
     if (!output.Json()) {
-        std::fprintf(stderr, "%s\n", UsageHint().c_str());
+        std::fputs(line.usage.c_str(), stderr);
     }
     return status;
-}
-
-// The commands whose name starts with the word, for a word such as "template" given alone.
-std::string CommandsStartingWith(const std::string& word) {
-    std::string names;
-    for (const CliCommand& command : CliCommands()) {
-        if (std::string(command.name).rfind(word + " ", 0) == 0) {
-            names += (names.empty() ? "" : ", ") + std::string(command.name);
-        }
-    }
-    return names;
-}
-
-std::string UnknownCommand(const std::string& word) {
-    const std::string group = CommandsStartingWith(word);
-    return group.empty() ? "unknown command " + word : word + " needs a subcommand: " + group;
-}
-
-// Refuses what the global options cannot mean together, or a command of the other edition. Empty when
-// the run can go on.
-std::string Conflict(const GlobalOptions& options, const CliCommand& command) {
-    if (options.usb && !options.port.empty() && !options.portFromEnvironment &&
-        options.port != BUILT_IN_MODULE_PORT) {
-        return "--port " + options.port + " and --usb exclude each other (--usb finds the module's drive)";
-    }
-    if (options.legacy && command.edition == CommandEdition::CurrentOnly) {
-        return std::string(command.name) + " is not a command of the earlier edition";
-    }
-    if (!options.legacy && command.edition == CommandEdition::EarlierOnly) {
-        return std::string(command.name) + " is a command of the earlier edition: give --legacy";
-    }
-    return {};
 }
 
 // What to look at when the module does not answer.
@@ -108,44 +77,23 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    GlobalOptions options;
-    size_t index = args.size();
-    const std::string wrong = ParseGlobalOptions(args, Environment, options, index);
-    CliOutput output(options.json, options.quiet);
-    if (!wrong.empty()) {
-        return UsageError(output, "", wrong);
-    }
-    if (options.version) {
-        std::printf("%s\n", VersionText().c_str());
-        return CLI_EXIT_OK;
-    }
-    if (index >= args.size()) {
-        if (options.help) {
-            std::printf("%s", GlobalHelp().c_str());
+    return RunCli(argc, argv, Environment);
+}
+
+int RunCli(int argc, char** argv, EnvironmentLookup environment) {
+    const CommandLine line = ParseCommandLine(argc, argv, environment);
+    CliOutput output(line.options.json, line.options.quiet);
+    switch (line.ask) {
+        case CommandLine::Ask::Help:
+            std::printf("%s", line.text.c_str());
             return CLI_EXIT_OK;
-        }
-        return UsageError(output, "", "no command");
+        case CommandLine::Ask::Version:
+            std::printf("%s\n", VersionText().c_str());
+            return CLI_EXIT_OK;
+        case CommandLine::Ask::UsageError:
+            return UsageError(output, line);
+        case CommandLine::Ask::Run:
+            break;
     }
-    size_t words = 0;
-    const CliCommand* command = FindCommand(args, index, words);
-    if (command == nullptr) {
-        return UsageError(output, args[index], UnknownCommand(args[index]));
-    }
-    CommandArgs commandArgs;
-    const std::string badArgs = commandArgs.Parse(args, index + words, command->syntax);
-    if (commandArgs.Help() || options.help) {
-        std::printf("%s", CommandHelp(*command).c_str());
-        return CLI_EXIT_OK;
-    }
-    if (!badArgs.empty()) {
-        return UsageError(output, command->name,
-                          std::string(command->name) + ": " + badArgs + " (usage: " + command->name + " " +
-                              command->usage + ")");
-    }
-    const std::string conflict = Conflict(options, *command);
-    if (!conflict.empty()) {
-        return UsageError(output, command->name, conflict);
-    }
-    return Execute(*command, commandArgs, options, output);
+    return Execute(*line.command, line.args, line.options, output);
 }

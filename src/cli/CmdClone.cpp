@@ -54,20 +54,19 @@ void KeepBackup(CliContext& context, CliReport& report, const Backup& backup, co
 }
 
 // The global options for one side: the module it names (a serial port, "usb" or "usb:Simulator") with the
-// side's own rate and device ID where given. Empty `wrong` on success.
-GlobalOptions OptionsForSide(const GlobalOptions& global, const CommandArgs& args, const std::string& side,
-                             std::string& wrong) {
+// side's own rate and device ID where given.
+GlobalOptions OptionsForSide(const GlobalOptions& global, const CommandArgs& args, const std::string& side) {
     GlobalOptions options = global;
     const std::string module = *args.Value("--" + side);
     options.portFromEnvironment = false;
     options.usb = module == kUsbModule || module == std::string(kUsbModule) + ":" + BUILT_IN_MODULE_PORT;
     options.port =
         options.usb ? (module == kUsbModule ? std::string() : std::string(BUILT_IN_MODULE_PORT)) : module;
-    if (const std::string* baud = args.Value("--" + side + "-baud")) {
-        wrong = SetBaud("--" + side + "-baud", *baud, options);
+    if (const std::optional<int64_t> rate = args.Int("--" + side + "-baud")) {
+        options.baudIndex = BaudIndexOf(*rate);
     }
-    if (const std::string* id = args.Value("--" + side + "-device-id"); id != nullptr && wrong.empty()) {
-        wrong = SetDeviceId("--" + side + "-device-id", *id, options);
+    if (const std::optional<int64_t> id = args.Int("--" + side + "-device-id")) {
+        options.deviceId = static_cast<int>(*id);
     }
     return options;
 }
@@ -101,12 +100,8 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     if (from == nullptr || to == nullptr || from->empty() || to->empty()) {
         return Refuse(context, report, CLI_EXIT_USAGE, "--from MODULE and --to MODULE are required");
     }
-    std::string wrong;
-    const GlobalOptions source = OptionsForSide(context.options, args, "from", wrong);
-    const GlobalOptions target = wrong.empty() ? OptionsForSide(context.options, args, "to", wrong) : source;
-    if (!wrong.empty()) {
-        return Refuse(context, report, CLI_EXIT_USAGE, wrong);
-    }
+    const GlobalOptions source = OptionsForSide(context.options, args, "from");
+    const GlobalOptions target = OptionsForSide(context.options, args, "to");
     if (SameModule(source, target)) {
         return Refuse(context, report, CLI_EXIT_USAGE, "--from and --to name the same module");
     }

@@ -2,7 +2,6 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/NumberText.h"
 #include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "operations/Enroll.h"
@@ -28,14 +27,7 @@ int RunEnroll(CliContext& context, const CommandArgs& args) {
     if (!id) {
         return report.exitStatus;
     }
-    int captures = ENROLL_MOST_CAPTURES;
-    if (const std::string* text = args.Value("--captures")) {
-        const std::optional<int64_t> value = ParseDecimal(*text, 1, ENROLL_MOST_CAPTURES);
-        if (!value) {
-            return Refuse(context, report, CLI_EXIT_USAGE, "--captures: give 1, 2 or 3");
-        }
-        captures = static_cast<int>(*value);
-    }
+    const int captures = static_cast<int>(args.Int("--captures").value_or(ENROLL_MOST_CAPTURES));
     if (!Connect(context, report)) {
         return report.exitStatus;
     }

@@ -1,31 +1,37 @@
 #pragma once
-#include <map>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// What a command accepts after its name: options ("--id N", "--id=N", "-o FILE", flags such as "--yes")
-// and a number of plain arguments. "--" ends the options; a negative number is an argument.
-struct CommandSyntax {
-    // Space-separated; a name ending in '=' takes a value ("--id= -o= --yes").
-    const char* options;
-    int minArguments;
-    int maxArguments;
-};
-
+// What the command line gave a command (or the global options): its options by their long names ("--id",
+// "--output" also for -o) and its plain arguments in order. Filled by the parser once the values passed
+// the checks of the command table: a number option's value is a number within its bound.
 class CommandArgs {
 public:
-    // Reads args[from...] against the command's option table. Empty on success; otherwise what is wrong.
-    std::string Parse(const std::vector<std::string>& args, size_t from, const CommandSyntax& syntax);
-
-    bool Has(const std::string& name) const { return m_values.count(name) != 0; }
+    bool Has(const std::string& name) const { return Find(name) != nullptr; }
     // The value of an option given once; null when it was not given.
     const std::string* Value(const std::string& name) const;
+    // The value of a number option; nothing when it was not given.
+    std::optional<int64_t> Int(const std::string& name) const;
+    // How often the option was given.
+    int Count(const std::string& name) const;
     const std::vector<std::string>& Arguments() const { return m_arguments; }
-    // "COMMAND --help".
-    bool Help() const { return m_help; }
+
+    void AddOption(const std::string& name, std::string value, int count);
+    void SetNumber(const std::string& name, int64_t number);
+    void AddArgument(std::string argument) { m_arguments.push_back(std::move(argument)); }
 
 private:
-    std::map<std::string, std::string> m_values;
+    struct Given {
+        std::string name;
+        std::string value;
+        std::optional<int64_t> number;
+        int count = 0;
+    };
+
+    const Given* Find(const std::string& name) const;
+
+    std::vector<Given> m_options;
     std::vector<std::string> m_arguments;
-    bool m_help = false;
 };

@@ -17,14 +17,11 @@ std::string UserIdMessage(int capacity) {
 
 std::optional<int> UserIdOption(CliContext& context, CliReport& report, const CommandArgs& args,
                                 const char* option) {
-    const std::string* text = args.Value(option);
-    const std::optional<int64_t> id =
-        text != nullptr ? ParseDecimal(*text, 1, context.link.m_nFpCount) : std::nullopt;
+    // The parser took only an ID from 1 to the capacity.
+    const std::optional<int64_t> id = args.Int(option);
     if (!id) {
         Refuse(context, report, CLI_EXIT_USAGE,
-               text == nullptr
-                   ? std::string(option) + " N is required: " + UserIdMessage(context.link.m_nFpCount)
-                   : std::string(option) + " " + *text + ": " + UserIdMessage(context.link.m_nFpCount));
+               std::string(option) + " N is required: " + UserIdMessage(context.link.m_nFpCount));
         return std::nullopt;
     }
     return static_cast<int>(*id);

@@ -12,7 +12,8 @@
 // "Please input correct user id(1~N)" with the capacity.
 std::string UserIdMessage(int capacity);
 
-// The value of the option as a user ID from 1 to the capacity; nothing after the refusal was reported.
+// The value of the option, a user ID from 1 to the capacity; nothing after the refusal of a missing one
+// was reported.
 std::optional<int> UserIdOption(CliContext& context, CliReport& report, const CommandArgs& args,
                                 const char* option);
 

@@ -1,10 +1,112 @@
 #include "cli/CommandTable.h"
 
+#include <algorithm>
+
 #include "cli/Commands.h"
+#include "cli/GlobalOptions.h"
+#include "cli/NumberText.h"
 
 namespace {
 
 using E = CommandEdition;
+
+CliOption Flag(const char* names, const char* help) {
+    return {.names = names, .kind = OptionKind::Flag, .value = "", .help = help};
+}
+
+CliOption Text(const char* names, const char* value, const char* help) {
+    return {.names = names, .kind = OptionKind::Text, .value = value, .help = help};
+}
+
+// --id N: a user ID, 1 to the capacity.
+CliOption Id(const char* help) {
+    return {.names = "--id",
+            .kind = OptionKind::Number,
+            .value = "N",
+            .help = help,
+            .bound = NumberBound::UserId};
+}
+
+CliOption Output(const char* value, const char* help) {
+    return Text("-o,--output", value, help);
+}
+
+CliOption DeviceId(const char* names, const char* help, const char* environment = nullptr) {
+    return {.names = names,
+            .kind = OptionKind::Number,
+            .value = "N",
+            .help = help,
+            .low = 0,
+            .high = 255,
+            .refusal = "Please input correct device id(0~255)",
+            .environment = environment};
+}
+
+CliOption BaudRate(const char* names, const char* value, const char* help,
+                   const char* environment = nullptr) {
+    return {.names = names,
+            .kind = OptionKind::Number,
+            .value = value,
+            .help = help,
+            .bound = NumberBound::BaudRate,
+            .environment = environment};
+}
+
+// restore's options, which clone takes too.
+std::vector<CliOption> RestoreOptions() {
+    return {{.names = "--policy",
+             .kind = OptionKind::Choice,
+             .value = "refuse|skip|overwrite",
+             .help = "what becomes of an ID the module holds already (default refuse)"},
+            Flag("--clean", "delete every template first"),
+            Flag("--yes", "--clean without asking"),
+            Flag("--partial", "take an incomplete backup")};
+}
+
+std::vector<CliOption> CloneOptions() {
+    std::vector<CliOption> options = {
+        Text("--from", "MODULE", "the module copied: a serial port, usb or usb:Simulator"),
+        Text("--to", "MODULE", "the module written"),
+        BaudRate("--from-baud", "R", "the line rate of --from when it is not the global one"),
+        BaudRate("--to-baud", "R", "the line rate of --to"),
+        DeviceId("--from-device-id", "the device ID of --from when it is not the global one"),
+        DeviceId("--to-device-id", "the device ID of --to"),
+    };
+    for (CliOption& option : RestoreOptions()) {
+        options.push_back(option);
+    }
+    return options;
+}
+
+const std::vector<CliOption> kGlobalOptions = {
+    {.names = "--port",
+     .kind = OptionKind::Text,
+     .value = "PATH|COMn|Simulator",
+     .help = "serial port: a device path, COM1 to COM16 (/dev/ttyS0 to /dev/ttyS15),\n"
+             "or Simulator for the built-in simulated module",
+     .refusal = "give a device path, COMn or Simulator",
+     .environment = "WHORLIX_PORT"},
+    Flag("--usb", "find the module among the drives (with --port Simulator: the\nsimulated drive)"),
+    BaudRate("--baud", "N",
+             "line rate: 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600\n(default 115200)",
+             "WHORLIX_BAUD"),
+    DeviceId("--device-id", "the module's device ID, 0 to 255 (default 0)", "WHORLIX_DEVICE_ID"),
+    Flag("--legacy", "an earlier-edition module: its command set, device ID 0"),
+    {.names = "--capacity",
+     .kind = OptionKind::Number,
+     .value = "N",
+     .help = "the highest user ID: 500, 1000, 1700, 2000 or 3000 (default 500;\n"
+             "earlier edition 1700, 2000 or 3000, default 2000)",
+     .bound = NumberBound::Capacity},
+    Flag("--json", "one JSON object per result on stdout (keys below)"),
+    Flag("--trace", "every packet on stderr: time, direction, command, IDs, length,\nresult, hex"),
+    Flag("-q,--quiet", "no prompts, no progress, no confirmations; values and failures stay"),
+    Flag("--version", "print the version"),
+    {.names = "-h,--help",
+     .kind = OptionKind::Help,
+     .value = "",
+     .help = "this text; COMMAND --help for a command's own"},
+};
 
 const std::vector<CliCommand> kCommands = {
     {"ports",
@@ -16,9 +118,9 @@ const std::vector<CliCommand> kCommands = {
      "device ID of --device-id), and the built-in simulator. Sends nothing to a serial port.\n"
      "JSON: \"serial\" [{\"path\", \"com\", \"by_id\" [...], \"description\"}], \"usb\" [drive names],\n"
      "\"simulator\".",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     false,
      RunPorts},
     {"udev-rule",
      "[--drive NAME]",
@@ -31,17 +133,17 @@ const std::vector<CliCommand> kCommands = {
      "is for goes to stderr. Save the rule as /etc/udev/rules.d/70-whorlix.rules and run\n"
      "'sudo udevadm control --reload && sudo udevadm trigger'.\n"
      "JSON: \"rule\", \"file\", \"found\" [...].",
-     {"--drive=", 0, 0},
+     {Text("--drive", "NAME", "the module's drive (sdb), where the drives cannot be opened yet")},
+     {},
      E::Both,
-     false,
      RunUdevRule},
     {"test",
      "",
      "run the connection test",
      "Sends the connection test. Exit 0 when the module answers it with success.",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunTest},
     {"info",
      "",
@@ -49,9 +151,9 @@ const std::vector<CliCommand> kCommands = {
      "Reads the device information text, the serial number and the five parameters.\n"
      "JSON: \"info\", \"sn\", \"params\" {\"device_id\", \"security_level\", \"duplication_check\", "
      "\"baudrate\",\n\"auto_learn\"}, \"baud\".",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunInfo},
     {"enroll",
      "--id N [--captures 1-3]",
@@ -59,18 +161,25 @@ const std::vector<CliCommand> kCommands = {
      "Enrolls a finger under ID N from live captures (3 unless --captures says otherwise): prompts to place\n"
      "and lift the finger go to stderr; a capture of bad quality is taken again. The ID must be empty.\n"
      "JSON: \"id\"; \"duplicate_id\" when the module holds the finger already.",
-     {"--id= --captures=", 0, 0},
+     {Id("the ID to enroll the finger under; it must be empty"),
+      {.names = "--captures",
+       .kind = OptionKind::Number,
+       .value = "1-3",
+       .help = "how many live captures make the template (default 3)",
+       .low = 1,
+       .high = 3,
+       .refusal = "give 1, 2 or 3"}},
+     {},
      E::Both,
-     true,
      RunEnroll},
     {"verify",
      "--id N",
      "match a live finger against the template of one ID",
      "Captures a finger and matches it against the template stored under ID N.\n"
      "JSON: \"id\", \"learn\", \"match_time_ms\".",
-     {"--id=", 0, 0},
+     {Id("the ID whose template the finger is matched against")},
+     {},
      E::Both,
-     true,
      RunVerify},
     {"identify",
      "[--loop]",
@@ -80,94 +189,95 @@ const std::vector<CliCommand> kCommands = {
      "JSON: \"id\", \"learn\", \"match_time_ms\"; in --loop one object per finger without \"exit\", then "
      "one\n"
      "that ends the run.",
-     {"--loop", 0, 0},
+     {Flag("--loop", "go on, one result per finger, until Ctrl+C")},
+     {},
      E::Both,
-     true,
      RunIdentify},
     {"press",
      "",
      "tell whether a finger lies on the sensor",
      "Switches the sensor on, asks whether a finger lies on it, and switches it off.\n"
      "Prints \"Finger is detected\" or \"Finger is not detected\". JSON: \"finger\" (true or false).",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunPress},
     {"count",
      "",
      "number of enrolled templates",
      "Prints the number of templates stored under IDs 1 to the capacity. JSON: \"count\".",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunCount},
     {"list",
      "",
      "the enrolled IDs",
      "Prints the enrolled IDs up to the capacity, one per line. JSON: \"count\", \"ids\" [...].",
-     {"", 0, 0},
+     {},
+     {},
      E::CurrentOnly,
-     true,
      RunList},
     {"empty-id",
      "",
      "the first ID without a template",
      "Prints the first empty ID from 1 to the capacity. JSON: \"empty_id\".",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunEmptyId},
     {"status",
      "--id N",
      "whether an ID holds a template",
      "Prints \"Empty\" or \"Not Empty\". JSON: \"id\", \"status\" (the module's value), \"enrolled\".",
-     {"--id=", 0, 0},
+     {Id("the ID to look at")},
+     {},
      E::Both,
-     true,
      RunStatus},
     {"broken",
      "",
      "damaged templates",
      "Prints the number of broken templates from 1 to the capacity and the first of them.\n"
      "JSON: \"broken_count\", \"first_broken_id\".",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunBroken},
     {"delete",
      "--id N | --range A-B",
      "delete one template or a range",
      "Deletes the template of ID N, or those of IDs A to B. JSON: \"first_id\", \"last_id\".",
-     {"--id= --range=", 0, 0},
+     {Id("the ID whose template is deleted"),
+      Text("--range", "A-B", "the IDs A to B whose templates are deleted")},
+     {},
      E::Both,
-     true,
      RunDelete},
     {"delete-all",
      "--yes",
      "delete every template",
      "Deletes the templates of IDs 1 to the capacity. Refuses to run without --yes.\n"
      "JSON: \"first_id\", \"last_id\".",
-     {"--yes", 0, 0},
+     {Flag("--yes", "delete them: without it the command refuses")},
+     {},
      E::Both,
-     true,
      RunDeleteAll},
     {"template get",
      "--id N -o FILE.fpt",
      "save the template of an ID as a template file",
      "Reads the template stored under ID N and writes its 498 bytes to FILE (replaced whole or not at all).\n"
      "JSON: \"id\", \"file\", \"bytes\".",
-     {"--id= --output=", 0, 0},
+     {Id("the ID whose template is read"), Output("FILE.fpt", "the template file written")},
+     {},
      E::Both,
-     true,
      RunTemplateGet},
     {"template put",
      "--id N FILE.fpt",
      "store a template file under an ID",
      "Sends the template in FILE (exactly 498 bytes) and stores it under ID N.\n"
      "JSON: \"id\", \"file\"; \"duplicate_id\" when the module holds the finger already.",
-     {"--id=", 1, 1},
+     {Id("the ID the template is stored under")},
+     {{"FILE.fpt", true}},
      E::Both,
-     true,
      RunTemplatePut},
     {"template put-dir",
      "--from-id N DIR",
@@ -176,9 +286,13 @@ const std::vector<CliCommand> kCommands = {
      "the duplication check is switched off for the run and put back afterwards, also after a failure or\n"
      "Ctrl+C; files shorter than a template (498 bytes) are skipped; the run ends at the capacity.\n"
      "JSON: \"files\", \"stored\", \"first_id\", \"last_id\", \"skipped\" [...].",
-     {"--from-id=", 1, 1},
+     {{.names = "--from-id",
+       .kind = OptionKind::Number,
+       .value = "N",
+       .help = "the ID of the first file; each further file takes the next ID",
+       .bound = NumberBound::UserId}},
+     {{"DIR", true}},
      E::Both,
-     true,
      RunTemplatePutDir},
     {"backup",
      "-o FILE",
@@ -189,9 +303,9 @@ const std::vector<CliCommand> kCommands = {
      "breaks off on a link failure keeps what was read in FILE.partial, marked incomplete; Ctrl+C writes\n"
      "nothing. IDs the module refuses to give are listed and mark the file incomplete.\n"
      "JSON: \"file\", \"listed\", \"templates\", \"unread\" [...], \"complete\", \"partial_file\".",
-     {"--output=", 0, 0},
+     {Output("FILE", "the backup file written")},
+     {},
      E::Both,
-     true,
      RunBackup},
     {"restore",
      "FILE [--policy refuse|skip|overwrite] [--clean --yes] [--partial]",
@@ -204,9 +318,9 @@ const std::vector<CliCommand> kCommands = {
      "JSON: \"file\", \"written\", \"skipped\", \"failed\", \"ids\" [{\"id\", \"outcome\", \"result\", "
      "\"text\"}],\n"
      "\"conflicts\" [...], \"duplicate_check_restored\".",
-     {"--policy= --clean --yes --partial", 1, 1},
+     RestoreOptions(),
+     {{"FILE", true}},
      E::Both,
-     true,
      RunRestore},
     {"clone",
      "--from MODULE --to MODULE [--from-baud R] [--to-baud R] [--from-device-id N] [--to-device-id N] "
@@ -219,11 +333,9 @@ const std::vector<CliCommand> kCommands = {
      "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise. The file is removed after\n"
      "a restore that wrote everything and kept, with its name on stderr, otherwise.\n"
      "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\".",
-     {"--from= --to= --from-baud= --to-baud= --from-device-id= --to-device-id= --policy= --clean --yes "
-      "--partial",
-      0, 0},
+     CloneOptions(),
+     {},
      E::Both,
-     false,
      RunClone},
     {"compare",
      "FILE",
@@ -232,18 +344,18 @@ const std::vector<CliCommand> kCommands = {
      "backup not, or that the module cannot give. Exit status 0 when all are the same, 1 otherwise.\n"
      "JSON: \"same\", \"differs\", \"missing\", \"extra\", \"unreadable\", \"differences\" [{\"id\", "
      "\"kind\"}].",
-     {"", 1, 1},
+     {},
+     {{"FILE", true}},
      E::Both,
-     true,
      RunCompare},
     {"export",
      "FILE DIR",
      "write the templates of a backup as DIR/<ID>.fpt",
      "Writes each template of the backup FILE as a template file named by its ID into DIR (made if\n"
      "missing). Sends nothing to a module. JSON: \"file\", \"folder\", \"written\", \"failed_ids\".",
-     {"", 2, 2},
+     {},
+     {{"FILE", true}, {"DIR", true}},
      E::Both,
-     false,
      RunExport},
     {"import",
      "DIR -o FILE",
@@ -251,36 +363,36 @@ const std::vector<CliCommand> kCommands = {
      "Reads DIR/<ID>.fpt (498 bytes each) into the backup FILE, each under the ID its name gives; other\n"
      "files are left out and named on stderr. Sends nothing to a module.\n"
      "JSON: \"folder\", \"file\", \"templates\", \"skipped\" [...], \"complete\".",
-     {"--output=", 1, 1},
+     {Output("FILE", "the backup file written")},
+     {{"DIR", true}},
      E::Both,
-     false,
      RunImport},
     {"image get",
      "[--quarter] -o FILE.bmp",
      "capture a finger and save its image",
      "Waits for a finger, uploads the image the sensor captured (a Quarter image is doubled) and saves it\n"
      "as an 8-bit grey BMP file. JSON: \"file\", \"width\", \"height\".",
-     {"--quarter --output=", 0, 0},
+     {Flag("--quarter", "a Quarter image, doubled in the file"), Output("FILE.bmp", "the BMP file written")},
+     {},
      E::Both,
-     true,
      RunImageGet},
     {"enroll-images",
      "--id N A.bmp [B.bmp [C.bmp]]",
      "enroll from one to three finger images",
      "Sends each image (width 192, 202 or 242, height 192, 258 or 266), makes a template of each, merges\n"
      "them and stores the result under ID N, which must be empty. JSON: \"id\"; \"duplicate_id\".",
-     {"--id=", 1, 3},
+     {Id("the ID the finger is enrolled under; it must be empty")},
+     {{"A.bmp", true}, {"B.bmp", false}, {"C.bmp", false}},
      E::CurrentOnly,
-     true,
      RunEnrollImages},
     {"identify-image",
      "FILE.bmp",
      "search every ID for the finger of an image",
      "Sends the image, makes a template of it and searches IDs 1 to the capacity.\n"
      "JSON: \"id\", \"learn\", \"match_time_ms\".",
-     {"", 1, 1},
+     {},
+     {{"FILE.bmp", true}},
      E::Both,
-     true,
      RunIdentifyImage},
     {"param get",
      "NAME|all",
@@ -288,9 +400,9 @@ const std::vector<CliCommand> kCommands = {
      "NAME is device-id, security-level, duplication-check, baudrate or auto-learn (or its number 0 to 4).\n"
      "Prints the value the module holds; 'all' prints every parameter. The baud rate is the module's\n"
      "value 1 to 8 (5 is 115200). JSON: \"param\", \"value\" (\"baud\" for the rate), or \"params\" {...}.",
-     {"", 1, 1},
+     {},
+     {{"NAME", true}},
      E::Both,
-     true,
      RunParamGet},
     {"param set",
      "NAME VALUE",
@@ -298,41 +410,41 @@ const std::vector<CliCommand> kCommands = {
      "Ranges: device-id 1-255, security-level 1-5, duplication-check 0-1, baudrate 1-8 or the rate itself\n"
      "(9600 ... 921600), auto-learn 0-1. After the baud rate is set over a serial line the port is opened\n"
      "again at the new rate, addressing device ID 0, and tested. JSON: \"param\", \"value\".",
-     {"", 2, 2},
+     {},
+     {{"NAME", true}, {"VALUE", true}},
      E::Both,
-     true,
      RunParamSet},
     {"sn get",
      "",
      "read the module's serial number",
      "Prints the 16-character serial number. JSON: \"sn\".",
-     {"", 0, 0},
+     {},
+     {},
      E::Both,
-     true,
      RunSnGet},
     {"sn set",
      "VALUE",
      "write the module's serial number",
      "Writes a serial number of at most 16 characters. JSON: \"sn\".",
-     {"", 1, 1},
+     {},
+     {{"VALUE", true}},
      E::Both,
-     true,
      RunSnSet},
     {"standby",
      "",
      "send the module to standby",
      "Sends the module to standby.",
-     {"", 0, 0},
+     {},
+     {},
      E::CurrentOnly,
-     true,
      RunStandby},
     {"adjust-sensor",
      "",
      "let the module adjust its sensor",
      "Keep the sensor uncovered: the module may take up to 30 seconds.",
-     {"", 0, 0},
+     {},
+     {},
      E::CurrentOnly,
-     true,
      RunAdjustSensor},
     {"upgrade",
      "FILE.bin [--yes]",
@@ -340,60 +452,111 @@ const std::vector<CliCommand> kCommands = {
      "Sends FILE unchanged as the module's new firmware. Without --yes it asks first on a terminal and\n"
      "refuses otherwise. Ctrl+C stops between two chunks; the module then keeps waiting for a firmware.\n"
      "JSON: \"file\", \"bytes\".",
-     {"--yes", 1, 1},
+     {Flag("--yes", "send it without asking")},
+     {{"FILE.bin", true}},
      E::CurrentOnly,
-     true,
      RunUpgrade},
     {"note get",
      "--id N",
      "read the note of an ID (earlier edition)",
      "Prints the 64-byte note kept with ID N. JSON: \"id\", \"note\".",
-     {"--id=", 0, 0},
+     {Id("the ID whose note is read")},
+     {},
      E::EarlierOnly,
-     true,
      RunNoteGet},
     {"note set",
      "--id N TEXT",
      "write the note of an ID (earlier edition)",
      "Writes a note of at most 64 characters for ID N. JSON: \"id\", \"note\".",
-     {"--id=", 1, 1},
+     {Id("the ID whose note is written")},
+     {{"TEXT", true}},
      E::EarlierOnly,
-     true,
      RunNoteSet},
     {"iap",
      "",
      "enter the module's in-application-programming mode (earlier edition)",
      "Sends Enter IAP Mode. The tool does nothing further with the module.",
-     {"", 0, 0},
+     {},
+     {},
      E::EarlierOnly,
-     true,
      RunIap},
 };
 
 }  // namespace
 
+const std::vector<CliOption>& GlobalOptionTable() {
+    return kGlobalOptions;
+}
+
 const std::vector<CliCommand>& CliCommands() {
     return kCommands;
 }
 
-const CliCommand* FindCommand(const std::vector<std::string>& args, size_t index, size_t& wordCount) {
-    if (index >= args.size()) {
-        return nullptr;
-    }
-    if (index + 1 < args.size()) {
-        const std::string twoWords = args[index] + " " + args[index + 1];
-        for (const CliCommand& command : kCommands) {
-            if (twoWords == command.name) {
-                wordCount = 2;
-                return &command;
-            }
-        }
-    }
+const CliCommand* FindCommand(const std::string& name) {
     for (const CliCommand& command : kCommands) {
-        if (args[index] == command.name) {
-            wordCount = 1;
+        if (name == command.name) {
             return &command;
         }
     }
     return nullptr;
+}
+
+std::vector<const CliCommand*> GroupCommands(const std::string& group) {
+    std::vector<const CliCommand*> commands;
+    for (const CliCommand& command : kCommands) {
+        if (std::string(command.name).rfind(group + " ", 0) == 0) {
+            commands.push_back(&command);
+        }
+    }
+    return commands;
+}
+
+std::string LongName(const CliOption& option) {
+    const std::string names = option.names;
+    const size_t comma = names.rfind(',');
+    return comma == std::string::npos ? names : names.substr(comma + 1);
+}
+
+std::string DisplayNames(const CliOption& option) {
+    std::string names = option.names;
+    for (size_t comma = names.find(','); comma != std::string::npos; comma = names.find(',', comma + 2)) {
+        names.insert(comma + 1, " ");
+    }
+    return names;
+}
+
+std::string CheckOptionValue(const CliOption& option, const std::string& value) {
+    if (option.kind == OptionKind::Text) {
+        return option.refusal != nullptr && value.empty() ? option.refusal : "";
+    }
+    if (option.kind == OptionKind::Choice) {
+        const std::string words = option.value;
+        for (size_t start = 0; start <= words.size();) {
+            const size_t end = std::min(words.find('|', start), words.size());
+            if (words.compare(start, end - start, value) == 0) {
+                return {};
+            }
+            start = end + 1;
+        }
+        std::string list = words;
+        for (size_t bar = list.find('|'); bar != std::string::npos; bar = list.find('|', bar)) {
+            list.replace(bar, 1, ", ");
+        }
+        return value + " is not one of " + list;
+    }
+    if (option.kind != OptionKind::Number) {
+        return {};
+    }
+    switch (option.bound) {
+        case NumberBound::Range:
+            return ParseDecimal(value, option.low, option.high) ? "" : option.refusal;
+        case NumberBound::BaudRate:
+            return BaudIndexOf(ParseDecimal(value, 1, 1000000).value_or(0)) >= 0
+                       ? ""
+                       : value + " is not one of " + BaudRateList();
+        case NumberBound::UserId:
+        case NumberBound::Capacity:
+            break;
+    }
+    return {};
 }

@@ -1,131 +1,18 @@
 #include "cli/GlobalOptions.h"
 
+#include "cli/CommandTable.h"
 #include "cli/NumberText.h"
 #include "operations/Capacity.h"
 #include "protocol/Communication.h"
 
 namespace {
 
-std::string DeviceIdMessage() {
-    return "Please input correct device id(0~255)";
-}
-
-// The index of the rate in BaudRateTable, -1 when it is not one of them.
-int BaudIndexOf(const std::string& text) {
-    const std::optional<int64_t> rate = ParseDecimal(text, 1, 1000000);
-    for (int i = 0; rate && i < BAUD_RATE_COUNT; ++i) {
-        if (BaudRateTable[i] == *rate) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
-std::string SetBaud(const std::string& source, const std::string& text, GlobalOptions& options) {
-    const int index = BaudIndexOf(text);
-    if (index < 0) {
-        return source + ": " + text + " is not one of " + BaudRateList();
-    }
-    options.baudIndex = index;
-    return {};
-}
-
-std::string SetDeviceId(const std::string& source, const std::string& text, GlobalOptions& options) {
-    const std::optional<int64_t> id = ParseDecimal(text, 0, 255);
-    if (!id) {
-        return source + ": " + DeviceIdMessage();
-    }
-    options.deviceId = static_cast<int>(*id);
-    return {};
-}
-
-namespace {
-
-std::string SetCapacity(const std::string& text, GlobalOptions& options) {
-    const std::optional<int64_t> value = ParseDecimal(text, 1, 100000);
-    options.capacity = value ? static_cast<int>(*value) : -1;
-    return {};
-}
-
-// Takes the defaults the environment gives; the command line is read afterwards and wins.
-std::string ReadEnvironment(EnvironmentLookup environment, GlobalOptions& options) {
-    if (environment == nullptr) {
-        return {};
-    }
-    if (const char* port = environment("WHORLIX_PORT"); port != nullptr && *port != '\0') {
-        options.port = port;
-        options.portFromEnvironment = true;
-    }
-    if (const char* baud = environment("WHORLIX_BAUD"); baud != nullptr && *baud != '\0') {
-        std::string wrong = SetBaud("WHORLIX_BAUD", baud, options);
-        if (!wrong.empty()) {
-            return wrong;
-        }
-    }
-    if (const char* id = environment("WHORLIX_DEVICE_ID"); id != nullptr && *id != '\0') {
-        return SetDeviceId("WHORLIX_DEVICE_ID", id, options);
-    }
-    return {};
-}
-
-// Splits "--name=value" into its two parts; a plain argument has no value.
-bool SplitInlineValue(const std::string& arg, std::string& name, std::string& value) {
-    const size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) != 0 || equals == std::string::npos) {
-        name = arg;
-        return false;
-    }
-    name = arg.substr(0, equals);
-    value = arg.substr(equals + 1);
-    return true;
-}
-
-bool SetFlag(const std::string& name, GlobalOptions& options) {
-    struct Flag {
-        const char* name;
-        bool GlobalOptions::*member;
-    };
-    static const Flag kFlags[] = {
-        {"--usb", &GlobalOptions::usb},         {"--legacy", &GlobalOptions::legacy},
-        {"--json", &GlobalOptions::json},       {"--trace", &GlobalOptions::trace},
-        {"-q", &GlobalOptions::quiet},          {"--quiet", &GlobalOptions::quiet},
-        {"-h", &GlobalOptions::help},           {"--help", &GlobalOptions::help},
-        {"--version", &GlobalOptions::version},
-    };
-    for (const Flag& flag : kFlags) {
-        if (name == flag.name) {
-            options.*(flag.member) = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Applies an option that takes a value. Empty on success.
-std::string SetValued(const std::string& name, const std::string& value, GlobalOptions& options) {
-    if (name == "--port") {
-        if (value.empty()) {
-            return "--port: give a device path, COMn or Simulator";
-        }
-        options.port = value;
-        options.portFromEnvironment = false;
-        return {};
-    }
-    if (name == "--baud") {
-        return SetBaud("--baud", value, options);
-    }
-    if (name == "--device-id") {
-        options.deviceIdGiven = true;
-        return SetDeviceId("--device-id", value, options);
-    }
-    return SetCapacity(value, options);
-}
-
-bool TakesValue(const std::string& name) {
-    return name == "--port" || name == "--baud" || name == "--device-id" || name == "--capacity";
-}
+// The value of a global option: from the command line, else from its variable; empty when neither has one.
+struct Setting {
+    std::string value;
+    bool given = false;            // on the command line
+    bool fromEnvironment = false;  // from its variable
+};
 
 std::string CheckCapacity(GlobalOptions& options) {
     const CapacityList& choices = Capacities(options.legacy);
@@ -145,6 +32,15 @@ std::string CheckCapacity(GlobalOptions& options) {
 
 }  // namespace
 
+int BaudIndexOf(int64_t rate) {
+    for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
+        if (BaudRateTable[i] == rate) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 std::string BaudRateList() {
     std::string list;
     for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
@@ -153,35 +49,60 @@ std::string BaudRateList() {
     return list;
 }
 
-std::string ParseGlobalOptions(const std::vector<std::string>& args, EnvironmentLookup environment,
-                               GlobalOptions& options, size_t& commandIndex) {
-    std::string wrong = ReadEnvironment(environment, options);
-    if (!wrong.empty()) {
-        return wrong;
-    }
-    size_t i = 0;
-    for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
-        std::string name;
-        std::string value;
-        const bool inlineValue = SplitInlineValue(args[i], name, value);
-        if (!inlineValue && SetFlag(name, options)) {
-            continue;
+std::string ReadGlobalOptions(const CommandArgs& given, EnvironmentLookup environment,
+                              GlobalOptions& options) {
+    // A variable that is set is checked even where the command line overrides it.
+    auto setting = [&](const char* name, Setting& out) -> std::string {
+        if (const std::string* value = given.Value(name)) {
+            out.value = *value;
+            out.given = true;
         }
-        if (!TakesValue(name)) {
-            return "unknown option " + args[i];
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) {
-                return name + " needs a value";
+        for (const CliOption& option : GlobalOptionTable()) {
+            if (option.environment == nullptr || LongName(option) != name || environment == nullptr) {
+                continue;
             }
-            value = args[++i];
+            const char* variable = environment(option.environment);
+            if (variable == nullptr || *variable == '\0') {
+                continue;
+            }
+            const std::string wrong = CheckOptionValue(option, variable);
+            if (!wrong.empty()) {
+                return std::string(option.environment) + ": " + wrong;
+            }
+            if (!out.given) {
+                out.value = variable;
+                out.fromEnvironment = true;
+            }
         }
-        wrong = SetValued(name, value, options);
+        return {};
+    };
+    Setting port;
+    Setting baud;
+    Setting deviceId;
+    for (const auto& [name, out] :
+         {std::pair{"--port", &port}, {"--baud", &baud}, {"--device-id", &deviceId}}) {
+        std::string wrong = setting(name, *out);
         if (!wrong.empty()) {
             return wrong;
         }
     }
-    commandIndex = i;
+    options.port = port.value;
+    options.portFromEnvironment = port.fromEnvironment;
+    if (!baud.value.empty()) {
+        options.baudIndex = BaudIndexOf(ParseDecimal(baud.value, 1, 1000000).value_or(0));
+    }
+    if (!deviceId.value.empty()) {
+        options.deviceId = static_cast<int>(ParseDecimal(deviceId.value, 0, 255).value_or(0));
+    }
+    options.deviceIdGiven = deviceId.given;
+    options.usb = given.Has("--usb");
+    options.legacy = given.Has("--legacy");
+    options.json = given.Has("--json");
+    options.trace = given.Has("--trace");
+    options.quiet = given.Has("--quiet");
+    if (const std::string* capacity = given.Value("--capacity")) {
+        options.capacity = static_cast<int>(ParseDecimal(*capacity, 1, 100000).value_or(-1));
+    }
     if (options.legacy && options.deviceIdGiven) {
         return "--device-id: the earlier edition always talks to device ID 0";
     }

@@ -1,7 +1,8 @@
 #include "cli/HelpText.h"
 
+#include <algorithm>
+
 #include "cli/CommandTable.h"
-#include "cli/GlobalOptions.h"
 
 #ifndef WHORLIX_VERSION
 #define WHORLIX_VERSION "unknown"
@@ -11,6 +12,12 @@ namespace {
 
 // Where the one-line summaries of the commands start, after the two blanks of indentation.
 constexpr size_t kSummaryColumn = 35;
+// Where the texts of the global options start.
+constexpr size_t kGlobalHelpColumn = 30;
+// The farthest a command's option texts start.
+constexpr size_t kCommandHelpColumn = 30;
+
+const char kProgram[] = "whorlix-cli [global options]";
 
 const char kHead[] =
     "Usage: whorlix-cli [global options] COMMAND [options]\n"
@@ -18,28 +25,7 @@ const char kHead[] =
     "Drives a fingerprint module from the command line, over a serial line or its USB drive, with\n"
     "the same device link as the Whorlix window.\n"
     "\n"
-    "Global options:\n"
-    "  --port PATH|COMn|Simulator  serial port: a device path, COM1 to COM16 (/dev/ttyS0 to /dev/ttyS15),\n"
-    "                              or Simulator for the built-in simulated module\n"
-    "  --usb                       find the module among the drives (with --port Simulator: the\n"
-    "                              simulated drive)\n"
-    "  --baud N                    line rate: ";
-
-const char kOptionsTail[] =
-    "\n"
-    "                              (default 115200)\n"
-    "  --device-id N               the module's device ID, 0 to 255 (default 0)\n"
-    "  --legacy                    an earlier-edition module: its command set, device ID 0\n"
-    "  --capacity N                the highest user ID: 500, 1000, 1700, 2000 or 3000 (default 500;\n"
-    "                              earlier edition 1700, 2000 or 3000, default 2000)\n"
-    "  --json                      one JSON object per result on stdout (keys below)\n"
-    "  --trace                     every packet on stderr: time, direction, command, IDs, length,\n"
-    "                              result, hex\n"
-    "  -q, --quiet                 no prompts, no progress, no confirmations; values and failures stay\n"
-    "  --version                   print the version\n"
-    "  -h, --help                  this text; COMMAND --help for a command's own\n"
-    "\n"
-    "Commands:\n";
+    "Global options (before or after the command):\n";
 
 const char kTail[] =
     "\n"
@@ -72,35 +58,100 @@ const char kTail[] =
     "  \"error\"    what went wrong outside the module: usage, a file, the port, \"stopped\"\n"
     "and the command's own keys, listed under COMMAND --help.\n";
 
+// "  --id N" and its text, lines after the first indented to the column (or all of them, when the names
+// reach it).
+std::string OptionLine(const CliOption& option, size_t column) {
+    std::string line = "  " + DisplayNames(option);
+    if (option.value[0] != '\0') {
+        line += std::string(" ") + option.value;
+    }
+    line +=
+        line.size() + 2 <= column ? std::string(column - line.size(), ' ') : "\n" + std::string(column, ' ');
+    for (const char* c = option.help; *c != '\0'; ++c) {
+        line += *c;
+        if (*c == '\n') {
+            line += std::string(column, ' ');
+        }
+    }
+    return line + "\n";
+}
+
+std::string OptionLines(const std::vector<CliOption>& options, size_t column) {
+    std::string text;
+    for (const CliOption& option : options) {
+        text += OptionLine(option, column);
+    }
+    return text;
+}
+
+// "  template get --id N -o FILE.fpt" and the command's summary.
+std::string CommandEntry(const CliCommand& command) {
+    std::string synopsis = std::string(command.name) + (command.usage[0] != '\0' ? " " : "") + command.usage;
+    if (synopsis.size() < kSummaryColumn - 1) {
+        synopsis.resize(kSummaryColumn, ' ');
+    } else {
+        synopsis += "\n" + std::string(kSummaryColumn + 2, ' ');
+    }
+    return "  " + synopsis + command.summary + "\n";
+}
+
+// "get|put|put-dir" of the group "template".
+std::string SubcommandWords(const std::string& group) {
+    std::string words;
+    for (const CliCommand* command : GroupCommands(group)) {
+        words += (words.empty() ? "" : "|") + std::string(command->name).substr(group.size() + 1);
+    }
+    return words;
+}
+
 }  // namespace
 
 std::string GlobalHelp() {
-    std::string text = kHead + BaudRateList() + kOptionsTail;
+    std::string text = kHead + OptionLines(GlobalOptionTable(), kGlobalHelpColumn) + "\nCommands:\n";
     for (const CliCommand& command : CliCommands()) {
-        std::string synopsis =
-            std::string(command.name) + (command.usage[0] != '\0' ? " " : "") + command.usage;
-        if (synopsis.size() < kSummaryColumn - 1) {
-            synopsis.resize(kSummaryColumn, ' ');
-        } else {
-            synopsis += "\n" + std::string(kSummaryColumn + 2, ' ');
-        }
-        text += "  " + synopsis + command.summary + "\n";
+        text += CommandEntry(command);
     }
     return text + kTail;
 }
 
-std::string CommandHelp(const CliCommand& command) {
-    std::string text = "Usage: whorlix-cli [global options] " + std::string(command.name);
-    if (command.usage[0] != '\0') {
-        text += " " + std::string(command.usage);
+std::string GroupUsage(const std::string& group) {
+    std::string text = "Usage: " + std::string(kProgram) + " " + group + " " + SubcommandWords(group) +
+                       " [options]\n\nCommands:\n";
+    for (const CliCommand* command : GroupCommands(group)) {
+        text += CommandEntry(*command);
     }
-    text += "\n\n" + std::string(command.details) + "\n";
+    return text;
+}
+
+std::string GroupHelp(const std::string& group) {
+    return GroupUsage(group) + "\nwhorlix-cli " + group + " " + SubcommandWords(group) +
+           " --help tells more about each.\n";
+}
+
+std::string CommandUsage(const CliCommand& command) {
+    std::string text = "Usage: " + std::string(kProgram) + " " + command.name;
+    return command.usage[0] != '\0' ? text + " " + command.usage : text;
+}
+
+std::string CommandHelp(const CliCommand& command) {
+    std::string text = CommandUsage(command) + "\n\n" + command.details + "\n";
     if (command.edition == CommandEdition::CurrentOnly) {
         text += "Not a command of the earlier edition (--legacy).\n";
     } else if (command.edition == CommandEdition::EarlierOnly) {
         text += "A command of the earlier edition only: give --legacy.\n";
     }
-    return text;
+    if (!command.options.empty()) {
+        // Past the longest names that leave room for two blanks before the column; longer names take a
+        // line of their own.
+        size_t column = 0;
+        for (const CliOption& option : command.options) {
+            const size_t width = 2 + DisplayNames(option).size() + 1 + std::string(option.value).size() + 2;
+            column = width <= kCommandHelpColumn ? std::max(column, width) : column;
+        }
+        column = column == 0 ? kCommandHelpColumn : column;
+        text += "\nOptions:\n" + OptionLines(command.options, column);
+    }
+    return text + "\nThe global options go before or after the command; see whorlix-cli --help.\n";
 }
 
 std::string VersionText() {
@@ -109,4 +160,8 @@ std::string VersionText() {
 
 std::string UsageHint() {
     return "Usage: whorlix-cli [global options] COMMAND [options]; see whorlix-cli --help";
+}
+
+std::string CommandHint(const CliCommand& command) {
+    return CommandUsage(command) + "; see whorlix-cli " + command.name + " --help";
 }
