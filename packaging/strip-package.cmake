@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: Apache-2.0
+# Run by cpack (CPACK_PRE_BUILD_SCRIPTS) once the files are installed into its staging folder: strips every
+# ELF file there as Debian's dh_strip strips a program, the debug information, the symbols and the sections
+# the compiler leaves (.comment, .note).
+if(NOT CPACK_WHORLIX_STRIP)
+  message(FATAL_ERROR "strip-package: no strip program was found when the build was configured")
+endif()
+if(NOT IS_DIRECTORY "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+  message(FATAL_ERROR "strip-package: no staging folder (CPACK_TEMPORARY_INSTALL_DIRECTORY)")
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+set(stripped 0)
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    execute_process(COMMAND "${CPACK_WHORLIX_STRIP}" --remove-section=.comment --remove-section=.note "${file}"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "strip-package: ${CPACK_WHORLIX_STRIP} failed on ${file}")
+    endif()
+    math(EXPR stripped "${stripped} + 1")
+  endif()
+endforeach()
+if(stripped EQUAL 0)
+  message(FATAL_ERROR "strip-package: no program found under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+message(STATUS "strip-package: stripped ${stripped} programs")
