@@ -5,8 +5,8 @@
 #include "cli/Commands.h"
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
-#include "cli/PortScan.h"
 #include "operations/BuiltInModulePort.h"
+#include "operations/PortScan.h"
 #include "protocol/UsbDiscovery.h"
 
 namespace {

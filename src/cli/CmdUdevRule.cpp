@@ -10,8 +10,8 @@
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
-#include "cli/UdevRule.h"
 #include "operations/BuiltInModulePort.h"
+#include "operations/UdevRule.h"
 #include "transport/SerialPortNames.h"
 
 namespace {

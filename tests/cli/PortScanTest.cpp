@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/PortScan.h"
+#include "operations/PortScan.h"
 #include "store/ScratchFolder.h"
 
 namespace {

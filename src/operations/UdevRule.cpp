@@ -1,4 +1,4 @@
-#include "cli/UdevRule.h"
+#include "operations/UdevRule.h"
 
 #include <limits.h>
 #include <stdlib.h>

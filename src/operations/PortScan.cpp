@@ -1,4 +1,4 @@
-#include "cli/PortScan.h"
+#include "operations/PortScan.h"
 
 #include <limits.h>
 #include <stdlib.h>
