@@ -45,7 +45,8 @@ int RunBackup(CliContext& context, const CommandArgs& args) {
     if (path == nullptr || path->empty()) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE is required: the backup file to write");
     }
-    if (!Connect(context, report)) {
+    if (RefuseUnwritable(context, report, *path, "Error creating backup file!") ||
+        !Connect(context, report)) {
         return report.exitStatus;
     }
     report.fields.AddString("file", *path);

@@ -48,7 +48,7 @@ int RunImageGet(CliContext& context, const CommandArgs& args) {
     if (path == nullptr || path->empty()) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE.bmp is required: the image file to write");
     }
-    if (!Connect(context, report)) {
+    if (RefuseUnwritable(context, report, *path, "Save Fail!!!") || !Connect(context, report)) {
         return report.exitStatus;
     }
     CliSink sink(context);

@@ -73,7 +73,8 @@ int RunTemplateGet(CliContext& context, const CommandArgs& args) {
     if (path == nullptr || path->empty()) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE is required: the template file to write");
     }
-    if (!Connect(context, report)) {
+    if (RefuseUnwritable(context, report, *path, texts::TEMPLATE_FILE_CREATE_ERROR) ||
+        !Connect(context, report)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id).AddString("file", *path);

@@ -1,6 +1,8 @@
 #include "cli/CommandSupport.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
@@ -8,6 +10,7 @@
 #include "cli/Output.h"
 #include "cli/Utf8.h"
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 
@@ -39,6 +42,17 @@ bool Connect(CliContext& context, CliReport& report) {
 
 int Refuse(CliContext& context, CliReport& report, int nExitStatus, const std::string& why) {
     return context.output.Emit(SetError(report, nExitStatus, why));
+}
+
+bool RefuseUnwritable(CliContext& context, CliReport& report, const std::string& path,
+                      const char* windowText) {
+    errno = 0;
+    if (CanWriteFile(path.c_str())) {
+        return false;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    Refuse(context, report, CLI_EXIT_FILE, path + ": " + windowText + " (" + std::strerror(error) + ")");
+    return true;
 }
 
 int Finish(CliContext& context, CliReport& report, int nResult, const std::string& successText) {

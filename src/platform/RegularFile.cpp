@@ -316,3 +316,12 @@ bool WriteFileAtomically(const char* pszPath, const void* pData, size_t nCount) 
     AtomicFileWriter writer;
     return writer.Begin(pszPath) && writer.Write(pData, nCount) && writer.Commit();
 }
+
+bool CanWriteFile(const char* pszPath) {
+    AtomicFileWriter probe;
+    if (!probe.Begin(pszPath)) {
+        return false;
+    }
+    probe.Discard();
+    return true;
+}

@@ -68,5 +68,10 @@ private:
     bool m_failed = false;
 };
 
+// Whether a file could be written at the path now, tried as AtomicFileWriter begins (a file made beside the
+// target and removed again): false with errno telling why. A program checks its targets with it before it
+// does the work whose result goes there.
+bool CanWriteFile(const char* pszPath);
+
 // The whole file in one call, as AtomicFileWriter writes it.
 bool WriteFileAtomically(const char* pszPath, const void* pData, size_t nCount);
