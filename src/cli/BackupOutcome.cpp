@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/CommandSupport.h"
@@ -10,6 +11,7 @@
 #include "cli/JsonObject.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "operations/Capacity.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 
@@ -37,6 +39,28 @@ std::string IdText(const std::vector<int>& ids) {
         text += (text.empty() ? "" : ", ") + std::to_string(id);
     }
     return text;
+}
+
+// The hint to give a higher --capacity, where there is a higher one.
+std::string CapacityHint(int capacity) {
+    const std::vector<int> capacities = Capacities(false).Values();
+    return capacity < *std::max_element(capacities.begin(), capacities.end()) ? " (give --capacity)" : "";
+}
+
+// "1 template", "3 templates".
+std::string CountOf(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What an incomplete backup lacks: "2 templates of the module are missing from it", or without a count where
+// the file does not say which.
+std::string MissingText(const Backup& backup) {
+    const size_t missing = backup.unread.size();
+    if (missing == 0) {
+        return "templates of the module are missing from it";
+    }
+    return CountOf(missing, "template", "templates") + " of the module " + (missing == 1 ? "is" : "are") +
+           " missing from it";
 }
 
 // Asks on the terminal; true for an answer starting with y. Never asks when no one can answer.
@@ -108,7 +132,7 @@ void SetRestoreEnd(CliReport& report, const RestoreReport& restore, int capacity
         case RestoreStatus::OutOfRange:
             SetError(report, CLI_EXIT_USAGE,
                      "the backup holds IDs above the capacity " + std::to_string(capacity) + ": " +
-                         IdText(restore.conflicts) + " (give --capacity); nothing was written");
+                         IdText(restore.conflicts) + CapacityHint(capacity) + "; nothing was written");
             break;
         case RestoreStatus::Refused:
             SetFailure(report, CLI_EXIT_MODULE,
@@ -170,10 +194,14 @@ std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliRep
     }
     options.partial = args.Has("--partial");
     if (!backup.info.complete && !options.partial) {
-        Refuse(context, report, CLI_EXIT_USAGE,
-               "the backup is incomplete (" + std::to_string(backup.unread.size()) +
-                   " templates of the module are missing from it): add --partial to restore what it holds");
+        Refuse(
+            context, report, CLI_EXIT_USAGE,
+            "the backup is incomplete (" + MissingText(backup) + "): add --partial to restore what it holds");
         return std::nullopt;
+    }
+    if (!backup.info.complete) {
+        context.output.Warn("the backup is incomplete (" + MissingText(backup) + "): restoring the " +
+                            CountOf(backup.templates.size(), "template", "templates") + " it holds");
     }
     options.clean = args.Has("--clean");
     if (options.clean && !args.Has("--yes") && !CleanConfirmed(context.link.m_nFpCount)) {

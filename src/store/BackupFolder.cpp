@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/FolderEntries.h"
+#include "store/NaturalOrder.h"
 #include "store/TemplateFile.h"
 
 namespace {
@@ -75,8 +77,10 @@ FolderImport ImportBackupFromFolder(const std::string& folder) {
     backup.info.toolVersion = BackupToolVersion();
     bool leftOutTemplate = false;
     std::vector<bool> seen(BACKUP_MAX_ID + 1, false);
+    std::vector<std::string> listed;
     for (const std::string& path : ListTemplateFiles(folder)) {
         const std::string name = NameOf(path);
+        listed.push_back(name);
         const int id = TemplateFileId(name);
         if (id == 0) {
             result.skipped.push_back({name, "the name is not an ID from 1 to 65535"});
@@ -98,6 +102,18 @@ FolderImport ImportBackupFromFolder(const std::string& folder) {
         std::copy(bytes, bytes + TEMPLATE_SIZE, entry.bytes.begin());
         seen[static_cast<size_t>(id)] = true;
         backup.templates.push_back(entry);
+    }
+    // Every other entry is named too, so that nothing is left out in silence.
+    std::vector<std::string> others;
+    for (std::string& name : FolderEntries(folder)) {
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            others.push_back(std::move(name));
+        }
+    }
+    std::sort(others.begin(), others.end(), NaturalLess);
+    for (const std::string& name : others) {
+        result.skipped.push_back(
+            {name, EndsWithTemplateExtension(name) ? "not a regular file" : "not a template file (.fpt)"});
     }
     std::sort(backup.templates.begin(), backup.templates.end(),
               [](const BackupTemplate& a, const BackupTemplate& b) { return a.id < b.id; });

@@ -63,6 +63,10 @@ void ReadTemplates(CCommunication& link, const std::vector<int>& ids, const Back
         entry.id = ids[static_cast<size_t>(i)];
         const int result = ReadTemplate(link, entry.id, entry.bytes);
         if (result == COMM_FAILED) {
+            // The IDs not read are missing from what was kept: the backup says which.
+            for (int k = i; k < total; ++k) {
+                run.backup.unread.push_back({ids[static_cast<size_t>(k)], COMM_FAILED});
+            }
             EndRun(run, result);
             return;
         }

@@ -14,6 +14,8 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+}  // namespace
+
 bool EndsWithTemplateExtension(const std::string& name) {
     static const char kExtension[] = ".fpt";
     const size_t length = sizeof(kExtension) - 1;
@@ -27,8 +29,6 @@ bool EndsWithTemplateExtension(const std::string& name) {
     }
     return true;
 }
-
-}  // namespace
 
 int ReadFileHead(const std::string& path, uint8_t* pbyBuffer, int nCapacity) {
     const FileDescriptor file = OpenRegularFileForReading(path.c_str());

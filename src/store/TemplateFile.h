@@ -16,6 +16,9 @@ int ReadFileHead(const std::string& path, uint8_t* pbyBuffer, int nCapacity);
 // pipe or a device in the path's place is refused before anything is written.
 bool WriteWholeFile(const std::string& path, const uint8_t* pbyData, int nCount);
 
+// Whether the name ends in ".fpt", in any letter case.
+bool EndsWithTemplateExtension(const std::string& name);
+
 // The template files of a folder: the regular files (or links to them) whose name ends in ".fpt" in any
 // letter case, as full paths in natural name order (NaturalLess). Empty when there are none or the folder
 // cannot be read.

@@ -139,9 +139,17 @@ TEST_F(CliBackup, DamagedAndIncompleteBackupsAreRefusedBeforeAnythingIsSent) {
     Json backup = RunJson(source, {"backup", "-o", incomplete}, 1);
     EXPECT_EQ(backup["complete"], false);
     EXPECT_EQ(backup["unread"], Json::array({5}));
-    EXPECT_EQ(RunCli(target.Args({"restore", incomplete})).status, 2);
+    const CliOutcome refusedIncomplete = RunCli(target.Args({"restore", incomplete}));
+    EXPECT_EQ(refusedIncomplete.status, 2);
+    EXPECT_TRUE(Contains(refusedIncomplete.err, "(1 template of the module is missing from it)"))
+        << refusedIncomplete.err;
     EXPECT_TRUE(target.module.ReceivedCommands().empty());
-    EXPECT_EQ(RunJson(target, {"restore", incomplete, "--partial"}, 0)["written"], 4);
+    const CliOutcome partial = RunCli(target.Args({"--json", "restore", incomplete, "--partial"}));
+    EXPECT_EQ(OnlyJsonObject(partial, 0, "partial")["written"], 4);
+    EXPECT_TRUE(Contains(partial.err,
+                         "the backup is incomplete (1 template of the module is missing from it): "
+                         "restoring the 4 templates it holds"))
+        << partial.err;
 }
 
 TEST_F(CliBackup, CloneCopiesOneModuleToAnother) {

@@ -77,8 +77,9 @@ TEST(BackupFolder, ImportListsTheFilesItLeavesOut) {
         skipped.push_back(skip.name);
         EXPECT_FALSE(skip.reason.empty());
     }
-    // Natural order: "005.fpt" comes first and gives ID 5; "5.fpt" is then a second file for it.
-    EXPECT_EQ(skipped, (std::vector<std::string>{"5.fpt", "6.fpt", "7.fpt", "finger.fpt"}));
+    // Natural order: "005.fpt" comes first and gives ID 5; "5.fpt" is then a second file for it. The entries
+    // that are no template files follow, named too.
+    EXPECT_EQ(skipped, (std::vector<std::string>{"5.fpt", "6.fpt", "7.fpt", "finger.fpt", "8.txt", "9.fpt"}));
     EXPECT_EQ(imported.backup.templates[0].bytes[0], 6);
 }
 

@@ -305,6 +305,13 @@ TEST_F(ModuleBackupTest, ALinkFailureDuringABackupLeavesNoCompleteLookingFile) {
         ASSERT_EQ(ReadBackupFile(partial, kept), BackupFileStatus::Ok);
         EXPECT_FALSE(kept.info.complete);
         EXPECT_EQ(IdsOf(kept), (std::vector<int>{1, 2}));
+        // The IDs the run did not reach are named as missing, so that what lacks can be counted.
+        std::vector<int> missing;
+        for (const UnreadId& unread : kept.unread) {
+            missing.push_back(unread.id);
+            EXPECT_EQ(unread.result, COMM_FAILED);
+        }
+        EXPECT_EQ(missing, std::vector<int>(kScatteredIds.begin() + 2, kScatteredIds.end()));
 
         const RestoreReport refused = Restore(partial, {});
         EXPECT_EQ(refused.status, RestoreStatus::Incomplete);
