@@ -11,11 +11,13 @@
 #include "cli/ExitCodes.h"
 #include "cli/HelpText.h"
 #include "cli/Interrupt.h"
+#include "cli/LinkHint.h"
 #include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/TraceObserver.h"
 #include "platform/Edition.h"
+#include "platform/Errors.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
 #include "protocol/StopCleanup.h"
@@ -36,16 +38,6 @@ int UsageError(CliOutput& output, const CommandLine& line) {
     return status;
 }
 
-// What to look at when the module does not answer.
-std::string LinkHint(const GlobalOptions& options) {
-    if (options.usb) {
-        return "the module's drive stopped answering: is it still plugged in?";
-    }
-    return "no answer from the module on " + options.port + " at " +
-           std::to_string(BaudRateTable[options.baudIndex]) + " baud to device ID " +
-           std::to_string(options.deviceId) + ": check the cable, the rate (--baud) and the ID (--device-id)";
-}
-
 // Runs the command with the link, the output and the stop handling set up.
 int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOptions& options,
             CliOutput& output) {
@@ -62,7 +54,7 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
         status = command.run(context, args);
         progress.Finish();
         if (status == CLI_EXIT_LINK && session.IsOpen() && !output.Json()) {
-            output.Warn(LinkHint(options));
+            output.Warn(LinkHint(options, link.LastFailure()));
         }
         if (StopRequested() && session.IsOpen()) {
             // Whatever the command was doing, the sensor goes off; the command also ends any transfer the
