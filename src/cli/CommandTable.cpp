@@ -315,6 +315,8 @@ const std::vector<CliCommand> kCommands = {
      "module's template, overwrite replaces it. --clean deletes every template first (asks on a terminal,\n"
      "or --yes). The duplication check is off while writing and put back, also after a failure or Ctrl+C.\n"
      "Every template written is read back and compared. One line per ID: written, skipped, failed.\n"
+     "Exit status 1 when IDs of the backup are enrolled already (refuse) or a template was not written; 2\n"
+     "when the backup is incomplete without --partial, or holds IDs above the capacity; 4 for a damaged file.\n"
      "JSON: \"file\", \"written\", \"skipped\", \"failed\", \"ids\" [{\"id\", \"outcome\", \"result\", "
      "\"text\"}],\n"
      "\"conflicts\" [...], \"duplicate_check_restored\".",
@@ -326,8 +328,9 @@ const std::vector<CliCommand> kCommands = {
      "--from MODULE --to MODULE [--from-baud R] [--to-baud R] [--from-device-id N] [--to-device-id N] "
      "[--policy P] [--clean --yes] [--partial]",
      "copy the whole template database of one module to another",
-     "Opens both modules, backs up the one at --from into a temporary backup file, then restores it to the\n"
-     "one at --to as restore does (same options). A MODULE is a serial port as --port names it (a device\n"
+     "Opens both modules, reads the whole template database of the one at --from, then restores it to the\n"
+     "one at --to as restore does (same options); a backup the target did not take whole is kept in a file in\n"
+     "the temporary folder and named. A MODULE is a serial port as --port names it (a device\n"
      "path, COMn or Simulator), usb for the module's drive on USB, or usb:Simulator for the simulated\n"
      "drive; serial and USB mix freely. Each side takes the global rate and device ID unless\n"
      "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise. The file is removed after\n"
