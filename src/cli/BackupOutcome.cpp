@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "operations/Capacity.h"
+#include "operations/Counted.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 
@@ -47,11 +48,6 @@ std::string CapacityHint(int capacity) {
     return capacity < *std::max_element(capacities.begin(), capacities.end()) ? " (give --capacity)" : "";
 }
 
-// "1 template", "3 templates".
-std::string CountOf(size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // What an incomplete backup lacks: "2 templates of the module are missing from it", or without a count where
 // the file does not say which.
 std::string MissingText(const Backup& backup) {
@@ -59,8 +55,8 @@ std::string MissingText(const Backup& backup) {
     if (missing == 0) {
         return "templates of the module are missing from it";
     }
-    return CountOf(missing, "template", "templates") + " of the module " + (missing == 1 ? "is" : "are") +
-           " missing from it";
+    return CountedTemplates(static_cast<int64_t>(missing)) + " of the module " +
+           (missing == 1 ? "is" : "are") + " missing from it";
 }
 
 // Asks on the terminal; true for an answer starting with y. Never asks when no one can answer.
@@ -201,7 +197,7 @@ std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliRep
     }
     if (!backup.info.complete) {
         context.output.Warn("the backup is incomplete (" + MissingText(backup) + "): restoring the " +
-                            CountOf(backup.templates.size(), "template", "templates") + " it holds");
+                            CountedTemplates(static_cast<int64_t>(backup.templates.size())) + " it holds");
     }
     options.clean = args.Has("--clean");
     if (options.clean && !args.Has("--yes") && !CleanConfirmed(context.link.m_nFpCount)) {
@@ -232,8 +228,8 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
         case BackupRunStatus::LinkFailed:
         case BackupRunStatus::ModuleFailed:
             if (!run.writtenPath.empty()) {
-                context.output.Warn("the " + std::to_string(count) +
-                                    " templates read before the failure are in " + run.writtenPath +
+                context.output.Warn("the " + CountedTemplates(count) + " read before the failure " +
+                                    (count == 1 ? "is" : "are") + " in " + run.writtenPath +
                                     ", marked incomplete");
             }
             return Finish(context, report, run.result, "");
@@ -241,15 +237,14 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
             return Refuse(context, report, CLI_EXIT_FILE, "Error creating backup file! " + run.fileDetail);
     }
     if (unread.empty()) {
-        return Finish(context, report, 0,
-                      "Result : Success\r\nBacked up " + std::to_string(count) + " templates.");
+        return Finish(context, report, 0, "Result : Success\r\nBacked up " + CountedTemplates(count) + ".");
     }
     for (const UnreadId& id : run.backup.unread) {
         report.lines.push_back(std::to_string(id.id) + " unread: " + LinkResultText(id.result));
     }
     SetFailure(report, CLI_EXIT_MODULE,
-               "backed up " + std::to_string(count) + " of " + std::to_string(run.listed) +
-                   " templates; the file is marked incomplete");
+               "backed up " + std::to_string(count) + " of " + CountedTemplates(run.listed) +
+                   "; the file is marked incomplete");
     return context.output.Emit(report);
 }
 

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
+#include "operations/Counted.h"
 #include "store/BackupFile.h"
 #include "store/BackupFolder.h"
 
@@ -35,7 +36,7 @@ int RunExport(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_FILE,
                       std::to_string(exported.failedIds.size()) + " template files could not be written");
     }
-    return Finish(context, report, 0, "Exported " + std::to_string(exported.written) + " templates");
+    return Finish(context, report, 0, "Exported " + CountedTemplates(exported.written));
 }
 
 int RunImport(CliContext& context, const CommandArgs& args) {
@@ -64,5 +65,5 @@ int RunImport(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_FILE, *path + ": Error creating backup file! " + detail);
     }
     return Finish(context, report, 0,
-                  "Imported " + std::to_string(imported.backup.templates.size()) + " templates");
+                  "Imported " + CountedTemplates(static_cast<int64_t>(imported.backup.templates.size())));
 }

@@ -1,6 +1,7 @@
 #include "app/workflows/BackupResultText.h"
 
 #include "app/dialog/RidgeonDlg.h"
+#include "operations/Counted.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ QString BackupRunText(const BackupRun& run) {
             return QStringLiteral("Backup stopped.\r\nNo file was written.");
         case BackupRunStatus::LinkFailed:
             return ResultText(run.result) +
-                   QStringLiteral("\r\nBackup broke off after %1 templates.").arg(count) +
+                   QStringLiteral("\r\nBackup broke off after %1.")
+                       .arg(QString::fromStdString(CountedTemplates(count))) +
                    (run.writtenPath.empty()
                         ? QStringLiteral("\r\nNo file was written.")
                         : QStringLiteral("\r\nThey were kept, marked incomplete, in\r\n") +
@@ -97,12 +99,12 @@ QString BackupRunText(const BackupRun& run) {
             return QStringLiteral("Error creating backup file!\r\n") + QString::fromStdString(run.fileDetail);
     }
     if (run.backup.unread.empty()) {
-        return QStringLiteral("Result : Success\r\nBacked up %1 templates.").arg(count);
+        return QStringLiteral("Result : Success\r\nBacked up %1.")
+            .arg(QString::fromStdString(CountedTemplates(count)));
     }
-    QString text =
-        QStringLiteral("Result : Fail\r\nBacked up %1 of %2 templates; the file is marked incomplete.\r\n")
-            .arg(count)
-            .arg(run.listed);
+    QString text = QStringLiteral("Result : Fail\r\nBacked up %1 of %2; the file is marked incomplete.\r\n")
+                       .arg(count)
+                       .arg(QString::fromStdString(CountedTemplates(run.listed)));
     for (const UnreadId& unread : run.backup.unread) {
         text += QStringLiteral("%1 : %2\r\n").arg(unread.id).arg(ResultText(unread.result));
     }
