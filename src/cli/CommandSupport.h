@@ -25,7 +25,8 @@ int Refuse(CliContext& context, CliReport& report, int nExitStatus, const std::s
 
 // Refuses an output file that cannot be written, before anything is sent: "PATH: <windowText> (reason)",
 // exit CLI_EXIT_FILE. False when the file can be written.
-bool RefuseUnwritable(CliContext& context, CliReport& report, const std::string& path, const char* windowText);
+bool RefuseUnwritable(CliContext& context, CliReport& report, const std::string& path,
+                      const char* windowText);
 
 // Reports the device link result (successText for 0) and returns the exit status.
 int Finish(CliContext& context, CliReport& report, int nResult, const std::string& successText);
