@@ -315,8 +315,9 @@ const std::vector<CliCommand> kCommands = {
      "module's template, overwrite replaces it. --clean deletes every template first (asks on a terminal,\n"
      "or --yes). The duplication check is off while writing and put back, also after a failure or Ctrl+C.\n"
      "Every template written is read back and compared. One line per ID: written, skipped, failed.\n"
-     "Exit status 1 when IDs of the backup are enrolled already (refuse) or a template was not written; 2\n"
-     "when the backup is incomplete without --partial, or holds IDs above the capacity; 4 for a damaged file.\n"
+     "Exit status 1 when IDs of the backup are enrolled already (refuse) or a template was not\n"
+     "written; 2 when the backup is incomplete without --partial, or holds IDs above the capacity;\n"
+     "4 for a damaged file.\n"
      "JSON: \"file\", \"written\", \"skipped\", \"failed\", \"ids\" [{\"id\", \"outcome\", \"result\", "
      "\"text\"}],\n"
      "\"conflicts\" [...], \"duplicate_check_restored\".",
