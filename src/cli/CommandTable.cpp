@@ -329,13 +329,12 @@ const std::vector<CliCommand> kCommands = {
      "--from MODULE --to MODULE [--from-baud R] [--to-baud R] [--from-device-id N] [--to-device-id N] "
      "[--policy P] [--clean --yes] [--partial]",
      "copy the whole template database of one module to another",
-     "Opens both modules, reads the whole template database of the one at --from, then restores it to the\n"
-     "one at --to as restore does (same options); a backup the target did not take whole is kept in a file in\n"
-     "the temporary folder and named. A MODULE is a serial port as --port names it (a device\n"
+     "Opens both modules, reads the whole template database of the one at --from, then restores it to\n"
+     "the one at --to as restore does (same options); a backup the target did not take whole is kept in\n"
+     "a file in the temporary folder and named. A MODULE is a serial port as --port names it (a device\n"
      "path, COMn or Simulator), usb for the module's drive on USB, or usb:Simulator for the simulated\n"
      "drive; serial and USB mix freely. Each side takes the global rate and device ID unless\n"
-     "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise. The file is removed after\n"
-     "a restore that wrote everything and kept, with its name on stderr, otherwise.\n"
+     "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise.\n"
      "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\".",
      CloneOptions(),
      {},
