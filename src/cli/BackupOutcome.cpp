@@ -13,6 +13,7 @@
 #include "cli/ProgressBar.h"
 #include "operations/Capacity.h"
 #include "operations/Counted.h"
+#include "operations/Texts.h"
 #include "protocol/Communication.h"
 #include "store/BackupFile.h"
 
@@ -234,7 +235,8 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
             }
             return Finish(context, report, run.result, "");
         case BackupRunStatus::FileFailed:
-            return Refuse(context, report, CLI_EXIT_FILE, "Error creating backup file! " + run.fileDetail);
+            return Refuse(context, report, CLI_EXIT_FILE,
+                          std::string(texts::BACKUP_FILE_CREATE_ERROR) + " " + run.fileDetail);
     }
     if (unread.empty()) {
         return Finish(context, report, 0, "Result : Success\r\nBacked up " + CountedTemplates(count) + ".");

@@ -8,6 +8,7 @@
 #include "cli/JsonObject.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "operations/Texts.h"
 #include "protocol/Communication.h"
 #include "store/BackupCompare.h"
 
@@ -45,7 +46,7 @@ int RunBackup(CliContext& context, const CommandArgs& args) {
     if (path == nullptr || path->empty()) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE is required: the backup file to write");
     }
-    if (RefuseUnwritable(context, report, *path, "Error creating backup file!") ||
+    if (RefuseUnwritable(context, report, *path, texts::BACKUP_FILE_CREATE_ERROR) ||
         !Connect(context, report)) {
         return report.exitStatus;
     }

@@ -9,6 +9,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
 #include "operations/Counted.h"
+#include "operations/Texts.h"
 #include "store/BackupFile.h"
 #include "store/BackupFolder.h"
 
@@ -62,7 +63,8 @@ int RunImport(CliContext& context, const CommandArgs& args) {
         .AddBool("complete", imported.backup.info.complete);
     std::string detail;
     if (WriteBackupFile(*path, imported.backup, &detail) != BackupFileStatus::Ok) {
-        return Refuse(context, report, CLI_EXIT_FILE, *path + ": Error creating backup file! " + detail);
+        return Refuse(context, report, CLI_EXIT_FILE,
+                      *path + ": " + texts::BACKUP_FILE_CREATE_ERROR + " " + detail);
     }
     return Finish(context, report, 0,
                   "Imported " + CountedTemplates(static_cast<int64_t>(imported.backup.templates.size())));

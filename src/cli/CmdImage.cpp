@@ -48,7 +48,7 @@ int RunImageGet(CliContext& context, const CommandArgs& args) {
     if (path == nullptr || path->empty()) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE.bmp is required: the image file to write");
     }
-    if (RefuseUnwritable(context, report, *path, "Save Fail!!!") || !Connect(context, report)) {
+    if (RefuseUnwritable(context, report, *path, texts::SAVE_FAIL) || !Connect(context, report)) {
         return report.exitStatus;
     }
     CliSink sink(context);
@@ -61,7 +61,7 @@ int RunImageGet(CliContext& context, const CommandArgs& args) {
     const FingerImage& image = outcome.image;
     report.fields.AddString("file", *path).AddInt("width", image.width).AddInt("height", image.height);
     if (SaveGrayBmp(path->c_str(), image.width, image.height, image.pixels.get()) != 1) {
-        return Refuse(context, report, CLI_EXIT_FILE, *path + ": Save Fail!!!");
+        return Refuse(context, report, CLI_EXIT_FILE, *path + ": " + texts::SAVE_FAIL);
     }
     return context.output.Emit(SetOutcome(report, outcome));
 }

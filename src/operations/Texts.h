@@ -38,6 +38,11 @@ inline constexpr char DOWNLOADED_TEMPLATE_COUNT[] = "Downloaded Template Count :
 inline constexpr char TEMPLATE_FILE_OPEN_ERROR[] = "Error opening template file!";
 inline constexpr char TEMPLATE_FILE_CREATE_ERROR[] = "Error creating template file!";
 
+// Files written.
+inline constexpr char SAVE_FAIL[] = "Save Fail!!!";
+inline constexpr char SAVE_SUCCESS[] = "Save Success";
+inline constexpr char BACKUP_FILE_CREATE_ERROR[] = "Error creating backup file!";
+
 // Finger image files.
 inline constexpr char LOAD_FAIL[] = "Load Fail!!!";
 inline constexpr char IMAGE_SIZE_WRONG[] = "Image size is not correct!";

@@ -2,6 +2,7 @@
 
 #include "app/dialog/RidgeonDlg.h"
 #include "operations/Counted.h"
+#include "operations/Texts.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ QString BackupRunText(const BackupRun& run) {
         case BackupRunStatus::ModuleFailed:
             return ResultText(run.result);
         case BackupRunStatus::FileFailed:
-            return QStringLiteral("Error creating backup file!\r\n") + QString::fromStdString(run.fileDetail);
+            return QString::fromLatin1(texts::BACKUP_FILE_CREATE_ERROR) + QStringLiteral("\r\n") +
+                   QString::fromStdString(run.fileDetail);
     }
     if (run.backup.unread.empty()) {
         return QStringLiteral("Result : Success\r\nBacked up %1.")

@@ -70,10 +70,10 @@ void CRidgeonDlg::OnSaveImage() {
     const bool fits = static_cast<int64_t>(g_imageWidth) * g_imageHeight <= IMAGE_BUFFER_SIZE;
     if (path.size() > MAX_SAVE_PATH || !fits ||
         SaveGrayBmp(path.c_str(), g_imageWidth, g_imageHeight, g_imageBuffer) != 1) {
-        ShowMessageBox("Save Fail!!!", "", MB_OK);
+        ShowMessageBox(texts::SAVE_FAIL, "", MB_OK);
         return;
     }
-    ShowMessageBox("Save Success", "", MB_OK);
+    ShowMessageBox(texts::SAVE_SUCCESS, "", MB_OK);
 }
 
 void CRidgeonDlg::OnOpenImage() {
