@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "protocol/PortAccess.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ std::string OpenFailureHint(int nErrno, bool bUsb) {
 }
 
 OpenFailureReason SerialOpenFailureReason(const std::string& devicePath, int32_t nError) {
+    if (nError == EACCES || nError == EPERM) {
+        // Who may open the device as it stands decides what to do.
+        return {devicePath + ": " + SerialErrorText(nError), PortAccessHint(ReadPortAccess(devicePath))};
+    }
     return {devicePath + ": " + SerialErrorText(nError), OpenFailureHint(nError, false)};
 }
 

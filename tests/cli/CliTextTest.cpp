@@ -10,6 +10,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/TerminalText.h"
 #include "protocol/OpenFailureText.h"
+#include "protocol/PortAccess.h"
 
 namespace {
 
@@ -145,10 +146,10 @@ TEST(CliText, OpenFailuresGiveTheReasonAndAHint) {
     EXPECT_NE(OpenFailureHint(EBUSY, false).find("Another program holds it"), std::string::npos);
     EXPECT_NE(OpenFailureHint(EWOULDBLOCK, true).find("Another program holds it"), std::string::npos);
     EXPECT_EQ(OpenFailureHint(EIO, false), "");
-    EXPECT_EQ(
-        OpenFailureOneLine("Failed to open COM3 port!", SerialOpenFailureReason("/dev/ttyS2", EACCES)),
-        "Failed to open COM3 port! (/dev/ttyS2: Permission denied) Your user needs access to the port: add "
-        "it to the dialout group (sudo usermod -aG dialout $USER) and log in again.");
+    // The hint of a refused serial port follows the device's rights as they stand.
+    EXPECT_EQ(OpenFailureOneLine("Failed to open COM3 port!", SerialOpenFailureReason("/dev/ttyS2", EACCES)),
+              "Failed to open COM3 port! (/dev/ttyS2: Permission denied) " +
+                  PortAccessHint(ReadPortAccess("/dev/ttyS2")));
     EXPECT_EQ(SerialErrorText(1460), "timed out");
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/Communication.h"
 #include "protocol/LinkState.h"
 #include "protocol/OpenFailureText.h"
+#include "protocol/PortAccess.h"
 #include "protocol/UsbDiscovery.h"
 #include "sim/SimDriveSource.h"
 #include "support/TestSupport.h"
@@ -23,10 +24,6 @@
 namespace {
 
 constexpr uint8_t MODULE_ID = 1;
-const char kDialoutHint[] =
-    "Your user needs access to the port: add it to the dialout group (sudo usermod -aG dialout $USER) and "
-    "log in "
-    "again.";
 
 PassedOverDrive Drive(const char* name, DriveVerdict verdict) {
     PassedOverDrive drive;
@@ -85,7 +82,7 @@ TEST(OpenFailureText, TheBoxLineAndTheOneLineSayTheSame) {
         const OpenFailureReason why = SerialOpenFailureReason("/dev/ttyUSB0", c.error);
         std::string expected = c.line;
         if (c.error == EACCES) {
-            expected += kDialoutHint;
+            expected += PortAccessHint(ReadPortAccess("/dev/ttyUSB0"));
         }
         EXPECT_EQ(OpenFailureLine(why), expected) << c.error;
         // The tool's one line: the box's first line, the reason in brackets, the hint.
@@ -237,18 +234,54 @@ std::string BoxTextOpeningAsAnotherUser(const std::string& port, int& status) {
     return text;
 }
 
-TEST(OpenConnectionBox, APortWithoutPermissionGivesTheReasonAndTheDialoutHint) {
+TEST(OpenConnectionBox, APortWithoutPermissionGivesTheReasonAndWhoMayOpenIt) {
     int master = -1, slave = -1;
     char name[128] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     ASSERT_EQ(chmod(name, 0), 0);
     int status = -1;
     const std::string text = BoxTextOpeningAsAnotherUser(name, status);
+    const PortAccess access = ReadPortAccess(name);
     close(slave);
     close(master);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(text, "Failed to open " + std::string(name) + " port!\n" + name + ": Permission denied. " +
-                        kDialoutHint);
+    EXPECT_EQ(text, "Failed to open " + std::string(name) + " port!\n" + name + ": Permission denied. Only " +
+                        access.owner + " may open " + name + " as it stands (mode 0000, group " +
+                        access.group + "): run as " + access.owner +
+                        ", or have a udev rule give the device to a group of yours.");
+}
+
+// The hint follows the device's rights and the user's groups as they stand.
+TEST(PortAccessHint, SaysWhoMayOpenTheDeviceAndWhatToDo) {
+    struct Case {
+        PortAccess access;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {{"/dev/ttyUSB0", "root", "dialout", 0660, false, false},
+         "Your user needs access to the port: add it to the dialout group (sudo usermod -aG dialout $USER) "
+         "and "
+         "log in again."},
+        {{"/dev/ttyUSB0", "root", "uucp", 0660, false, false},
+         "Your user needs access to the port: add it to the uucp group (sudo usermod -aG uucp $USER) and log "
+         "in "
+         "again."},
+        {{"/dev/ttyUSB0", "root", "dialout", 0660, true, false},
+         "Your user is in the dialout group, but this login does not carry it yet: log out and in again (or "
+         "start a shell with 'newgrp dialout')."},
+        {{"/dev/ttyUSB0", "root", "root", 0600, true, true},
+         "Only root may open /dev/ttyUSB0 as it stands (mode 0600, group root): run as root, or have a udev "
+         "rule "
+         "give the device to a group of yours."},
+        {{"/dev/ttyUSB0", "root", "dialout", 0640, false, false},
+         "Only root may open /dev/ttyUSB0 as it stands (mode 0640, group dialout): run as root, or have a "
+         "udev "
+         "rule give the device to a group of yours."},
+        {{"/dev/ttyUSB0", "", "", 0, false, false}, "Your user needs read and write access to the port."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortAccessHint(c.access), c.hint) << c.access.group << " " << c.access.mode;
+    }
 }
 
 }  // namespace
