@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "app/SimulatorPort.h"
@@ -109,6 +111,23 @@ TEST_F(Enroll, StopWhileWaitingForAFinger) {
     EXPECT_TRUE(Received(m_module, CMD_GENERATE).empty());
     EXPECT_EQ(m_module.TemplateState(3), SimSlot::Empty);
     ExpectIdleAgain();
+}
+
+// Esc in the middle of an enrollment ends it as Stop does, and then the window closes.
+TEST_F(Enroll, EscWhileWaitingForAFingerStopsAndThenCloses) {
+    ConnectSerial();
+    m_dlg->setResult(42);
+    QTimer::singleShot(100, m_dlg.get(), [this] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_dlg.get(), &escape);
+    });
+    Run(3);
+    EXPECT_EQ(Text(IDC_RESULT), QStringLiteral("Operation canceled"));
+    EXPECT_TRUE(Received(m_module, CMD_GENERATE).empty());
+    EXPECT_EQ(m_module.TemplateState(3), SimSlot::Empty);
+    EXPECT_FALSE(m_module.IsSensorOn());
+    EXPECT_EQ(FirstWords(m_module, CMD_SWITCH_SENSOR).back(), 0) << "the sensor is switched off";
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected) << "the window closed once the enrollment ended";
 }
 
 TEST_F(Enroll, FingerEnrolledUnderAnotherIdIsADuplicate) {

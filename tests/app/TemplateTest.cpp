@@ -1,6 +1,8 @@
 // Templates between the module, the window and template files, and the folder picker.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
@@ -409,6 +411,23 @@ TEST_F(DownMulti, StopEndsItAfterTheCurrentFile) {
     EXPECT_EQ(Result(), QStringLiteral("Downloaded Template Count : 1"));
     EXPECT_EQ(m_module.TemplateCount(), 1);
     ExpectEnded();
+}
+
+// Esc during the batch ends it as Stop does, the module's duplication check put back, and then the window
+// closes.
+TEST_F(DownMulti, EscEndsItAsStopDoesAndThenCloses) {
+    for (int i = 1; i <= 3; ++i) {
+        AddFile(QStringLiteral("%1.fpt").arg(i), Bytes(m_a));
+    }
+    m_dlg->setResult(42);
+    QTimer::singleShot(0, [this] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_dlg.get(), &escape);
+    });
+    Run();
+    EXPECT_EQ(m_module.TemplateCount(), 1);
+    ExpectEnded();
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
 }
 
 TEST_F(DownMulti, FailureInTheMiddleKeepsWhatWasStored) {
