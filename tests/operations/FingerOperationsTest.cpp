@@ -11,8 +11,8 @@
 #include "operations/Texts.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
-#include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
+#include "support/SimLink.h"
 #include "support/SimModuleQueries.h"
 #include "support/TestSupport.h"
 
@@ -41,14 +41,11 @@ public:
 class FingerOperations : public testing::Test {
 protected:
     void SetUp() override {
-        m_drives.AddModuleDrive("sdo", m_module);
-        m_link.m_pDriveSource = &m_drives;
-        ASSERT_EQ(m_link.OpenConnection(COMM_MODE_USB, "", 0, 0, m_module.DeviceId()), OPEN_OK);
+        ASSERT_TRUE(m_sim.connected);
         m_module.ClearReceivedCommands();
     }
     void TearDown() override {
         EXPECT_FALSE(m_module.IsSensorOn()) << "the sensor is off after every operation";
-        m_link.CloseConnection();
     }
 
     CancelToken StopWhen(const bool& flag) {
@@ -56,9 +53,9 @@ protected:
     }
 
     VirtualTime m_time;
-    SimModule m_module;
-    SimDriveSource m_drives;
-    CCommunication m_link;
+    SimUsbLink m_sim;
+    SimModule& m_module = m_sim.module;
+    CCommunication& m_link = m_sim.link;
     RecordingSink m_sink;
 };
 

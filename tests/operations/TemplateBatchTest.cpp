@@ -11,9 +11,9 @@
 #include "operations/Templates.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
-#include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
 #include "sim/SimScsiBackend.h"
+#include "support/SimLink.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,9 +41,7 @@ protected:
                 ("whorlix-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
-        m_drives.AddModuleDrive("sdb", m_module);
-        m_link.m_pDriveSource = &m_drives;
-        ASSERT_EQ(m_link.OpenConnection(COMM_MODE_USB, "", 0, 0, m_module.DeviceId()), OPEN_OK);
+        ASSERT_TRUE(m_sim.connected);
         // Three templates of different fingers, a file too short to be one, and a copy of the first.
         for (uint32_t finger = 1; finger <= 3; ++finger) {
             ASSERT_TRUE(m_module.EnrollFinger(static_cast<int>(finger), finger));
@@ -57,10 +55,7 @@ protected:
             ASSERT_TRUE(m_module.ClearTemplate(id));
         }
     }
-    void TearDown() override {
-        m_link.CloseConnection();
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string Write(const std::string& name, const uint8_t* bytes, size_t size) {
         const std::string path = (m_dir / name).string();
@@ -70,9 +65,9 @@ protected:
     }
 
     VirtualTime m_time;
-    SimModule m_module;
-    SimDriveSource m_drives;
-    CCommunication m_link;
+    SimUsbLink m_sim;
+    SimModule& m_module = m_sim.module;
+    CCommunication& m_link = m_sim.link;
     std::filesystem::path m_dir;
     std::vector<std::string> m_files;
     CountingSink m_sink;
@@ -136,7 +131,7 @@ TEST_F(TemplateBatch, PutsTheDuplicationCheckBackOnEveryWayOut) {
 // The drive is pulled out in the middle: the outcome says the link failed and that the setting could not
 // be put back, with the value it should have.
 TEST_F(TemplateBatch, ALostLinkSaysTheCheckIsStillOff) {
-    m_sink.onProgress = [this] { dynamic_cast<SimScsiBackend*>(m_link.m_hUsbDevice.get())->UnplugAfter(0); };
+    m_sink.onProgress = [this] { m_sim.Drive()->UnplugAfter(0); };
     const TemplateBatchOutcome batch = StoreTemplateFiles(m_link, m_files, 1, m_sink, CancelToken());
     EXPECT_EQ(batch.kind, OutcomeKind::LinkFailed);
     EXPECT_EQ(batch.stored, 1);
