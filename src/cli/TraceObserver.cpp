@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "platform/Ticks.h"
 #include "protocol/PacketTrace.h"
@@ -23,22 +24,39 @@ std::string TraceTimeAt(uint64_t tickMs) {
     return text;
 }
 
+TraceObserver::~TraceObserver() {
+    Print(m_folder.Finish());
+}
+
 void TraceObserver::OnLinkEvent(const LinkEvent& event) {
-    std::string line;
-    switch (event.kind) {
-        case LinkEventKind::TransferBegin:
-            return;
-        case LinkEventKind::TransferEnd: {
-            const TransferSummary transfer = SummariseTransfer(event.transfer, event.transfer.durationMs);
-            line = FormatTransferTrace(transfer, TraceTimeAt(event.timeMs));
-            break;
-        }
-        case LinkEventKind::Packet: {
-            const PacketFields fields =
-                DecodePacket(event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
-            line = FormatPacketTrace(fields, event.direction, TraceTimeAt(event.timeMs), event.fate);
-            break;
-        }
+    if (event.kind == LinkEventKind::TransferBegin) {
+        return;  // its end sums the transfer up
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // The delivery threads of several links may call at once.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Print(m_folder.Take(event));
+}
+
+void TraceObserver::Print(const ExchangeFolder::Step& step) {
+    if (step.endedRepeats > 0) {
+        std::fprintf(stderr, "%s\n", RepeatedExchangeLine(step.endedRepeats).c_str());
+    }
+    for (const LinkEvent& event : step.show) {
+        std::fprintf(stderr, "%s\n", TraceLine(event).c_str());
+    }
+}
+
+std::string TraceLine(const LinkEvent& event) {
+    if (event.kind == LinkEventKind::Packet) {
+        const PacketFields fields =
+            DecodePacket(event.bytes.data(), static_cast<int32_t>(event.bytes.size()));
+        return FormatPacketTrace(fields, event.direction, TraceTimeAt(event.timeMs), event.fate);
+    }
+    const TransferSummary transfer = SummariseTransfer(event.transfer, event.transfer.durationMs);
+    return FormatTransferTrace(transfer, TraceTimeAt(event.timeMs));
+}
+
+std::string RepeatedExchangeLine(uint64_t repeats) {
+    return "             the exchange above repeated " + std::to_string(repeats) +
+           (repeats == 1 ? " more time" : " more times");
 }

@@ -51,4 +51,22 @@ TEST(CliDiagnostics, TheTraceSumsUpEachBulkTransferInOneLine) {
               130);
 }
 
+// A finger wait polls the module again and again: the trace shows the first poll and the count of the
+// ones like it, then the capture that took a finger.
+TEST(CliDiagnostics, TheTraceFoldsTheRepeatedPollsOfAFingerWait) {
+    SimulatedPort port(300);
+    ASSERT_TRUE(port.started);
+    const CliOutcome waited = RunCli(port.Args({"--trace", "identify"}));
+    const std::regex capture(R"(TX command +CaptureImage)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(waited.err.begin(), waited.err.end(), capture),
+                            std::sregex_iterator()),
+              2)
+        << waited.err;
+    const std::regex repeated(R"(the exchange above repeated [1-9][0-9]* more times?\n)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(waited.err.begin(), waited.err.end(), repeated),
+                            std::sregex_iterator()),
+              1)
+        << waited.err;
+}
+
 }  // namespace
