@@ -57,6 +57,5 @@ std::string TraceLine(const LinkEvent& event) {
 }
 
 std::string RepeatedExchangeLine(uint64_t repeats) {
-    return "             the exchange above repeated " + std::to_string(repeats) +
-           (repeats == 1 ? " more time" : " more times");
+    return "             " + RepeatedExchangeText(repeats);
 }

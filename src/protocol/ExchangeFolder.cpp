@@ -46,3 +46,8 @@ ExchangeFolder::Step ExchangeFolder::Take(const LinkEvent& event) {
 ExchangeFolder::Step ExchangeFolder::Finish() {
     return EndRun();
 }
+
+std::string RepeatedExchangeText(uint64_t repeats) {
+    return "the exchange above repeated " + std::to_string(repeats) +
+           (repeats == 1 ? " more time" : " more times");
+}

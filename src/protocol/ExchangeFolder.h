@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "protocol/LinkObservers.h"
@@ -34,3 +35,6 @@ private:
     bool m_sentShown = false;  // the last event shown was a sent packet
     uint64_t m_repeats = 0;
 };
+
+// "the exchange above repeated 3 more times": what stands in a log for the folded repeats.
+std::string RepeatedExchangeText(uint64_t repeats);

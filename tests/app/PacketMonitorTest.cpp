@@ -132,6 +132,46 @@ TEST_F(PacketMonitorTest, ListsEveryPacketDecodedAndOneRowForTheImage) {
 
 // An answer addressed to another host on the same line is listed where it came, marked as passed over,
 // and the command still takes its own answer after it.
+// A finger wait polls the module again and again: the monitor keeps the first poll and one row with the
+// count of the ones like it, so that what came before the wait stays in view; a saved log keeps the count.
+TEST_F(PacketMonitorTest, TheRepeatedPollsOfAFingerWaitFoldIntoOneRow) {
+    ConnectSerial();
+    ClearLog();
+    // The finger lands a while after the sensor is switched on: the window polls until then.
+    SimAutoPress press;
+    press.fingerId = 3;
+    press.afterSensorOnMs = 200;
+    press.holdMs = 0;
+    m_module.SetAutoPress(press);
+    LetTimePass(5);
+    Click(IDC_UP_IMAGE);
+    ASSERT_EQ(m_dlg->m_strResult, QStringLiteral("Uploading finger image is sucess."));
+    std::vector<QString> captureRows;
+    QString repeated;
+    for (const Row& row : Shown()) {
+        if (row[PacketLogModel::Command] == QStringLiteral("CaptureImage") ||
+            row[PacketLogModel::Kind] == QStringLiteral("repeated")) {
+            captureRows.push_back(row[PacketLogModel::Kind]);
+        }
+        if (row[PacketLogModel::Kind] == QStringLiteral("repeated")) {
+            repeated = row[PacketLogModel::Bytes];
+        }
+    }
+    EXPECT_EQ(captureRows, (std::vector<QString>{"command", "response", "repeated", "command", "response"}));
+    EXPECT_TRUE(repeated.startsWith(QStringLiteral("the exchange above repeated ")))
+        << repeated.toStdString();
+
+    const QString text = m_dir.filePath(QStringLiteral("log.txt"));
+    {
+        ScriptedPicker picker({text});
+        Find<QPushButton>("saveTextButton")->click();
+    }
+    QFile textFile(text);
+    ASSERT_TRUE(textFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(textFile.readAll())
+                    .contains(QStringLiteral(" ") + repeated + QStringLiteral("\n")));
+}
+
 TEST_F(PacketMonitorTest, AnAnswerForAnotherHostIsListedAsPassedOver) {
     ConnectSerial();
     ClearLog();

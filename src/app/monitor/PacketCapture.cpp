@@ -14,33 +14,41 @@ uint32_t PacketCapture::Since(uint64_t tickMs) const {
 }
 
 void PacketCapture::Take(const LinkEvent& event) {
-    switch (event.kind) {
-        case LinkEventKind::Packet: {
-            // The chunks of a transfer are summed up in its own row.
-            if (m_inTransfer) {
-                return;
-            }
-            PacketRecord record;
-            record.timeMs = Since(event.timeMs);
-            record.direction = event.direction;
-            record.fate = event.fate;
-            record.bytes = event.bytes;
-            m_sink(std::move(record));
-            return;
-        }
-        case LinkEventKind::TransferBegin:
-            m_inTransfer = true;
-            return;
-        case LinkEventKind::TransferEnd: {
-            m_inTransfer = false;
-            const BulkTransferNote& note = event.transfer;
-            PacketRecord record;
-            record.timeMs = Since(note.startMs);
-            record.direction = event.direction;
-            record.transfer =
-                std::make_shared<const TransferSummary>(SummariseTransfer(note, note.durationMs));
-            m_sink(std::move(record));
-            return;
-        }
+    if (event.kind == LinkEventKind::TransferBegin) {
+        m_inTransfer = true;
+        return;
     }
+    // The chunks of a transfer are summed up in its own row.
+    if (event.kind == LinkEventKind::Packet && m_inTransfer) {
+        return;
+    }
+    if (event.kind == LinkEventKind::TransferEnd) {
+        m_inTransfer = false;
+    }
+    const ExchangeFolder::Step step = m_folder.Take(event);
+    if (step.endedRepeats > 0) {
+        PacketRecord record;
+        record.timeMs = Since(event.timeMs);
+        record.repeats = step.endedRepeats;
+        m_sink(std::move(record));
+    }
+    for (const LinkEvent& shown : step.show) {
+        Record(shown);
+    }
+}
+
+void PacketCapture::Record(const LinkEvent& event) {
+    PacketRecord record;
+    if (event.kind == LinkEventKind::Packet) {
+        record.timeMs = Since(event.timeMs);
+        record.direction = event.direction;
+        record.fate = event.fate;
+        record.bytes = event.bytes;
+    } else {
+        const BulkTransferNote& note = event.transfer;
+        record.timeMs = Since(note.startMs);
+        record.direction = event.direction;
+        record.transfer = std::make_shared<const TransferSummary>(SummariseTransfer(note, note.durationMs));
+    }
+    m_sink(std::move(record));
 }

@@ -3,10 +3,12 @@
 #include <functional>
 
 #include "app/monitor/PacketRecord.h"
+#include "protocol/ExchangeFolder.h"
 #include "protocol/LinkObservers.h"
 
-// Turns the events of a link into records: one per packet, and one per bulk transfer in place of the chunks
-// it moved. Decoding is left to whoever shows them.
+// Turns the events of a link into records: one per packet, one per bulk transfer in place of the chunks it
+// moved, and one for the repeats of a run of identical exchanges (the polls of a finger wait), which are
+// folded into the first of them. Decoding is left to whoever shows them.
 class PacketCapture {
 public:
     using Sink = std::function<void(PacketRecord&& record)>;
@@ -20,8 +22,10 @@ public:
 
 private:
     uint32_t Since(uint64_t tickMs) const;
+    void Record(const LinkEvent& event);
 
     Sink m_sink;
     uint64_t m_connectMs;
     bool m_inTransfer = false;
+    ExchangeFolder m_folder;
 };

@@ -1,6 +1,7 @@
 #include "app/monitor/PacketLogFile.h"
 
 #include "platform/RegularFile.h"
+#include "protocol/ExchangeFolder.h"
 #include "protocol/PacketFormat.h"
 #include "protocol/PacketTrace.h"
 
@@ -52,6 +53,11 @@ std::string PacketLogCsvHeader() {
 
 std::string PacketLogCsvLine(const PacketRecord& record) {
     const std::string time = std::to_string(record.timeMs);
+    if (record.IsRepeats()) {
+        // The count of the folded repeats goes in the length's place, the words in the bytes'.
+        return JoinFields({time, "", "repeated", "", "", "", "", std::to_string(record.repeats), "", "", "",
+                           RepeatedExchangeText(record.repeats)});
+    }
     const std::string direction = record.direction == PacketDirection::Sent ? "TX" : "RX";
     if (const TransferSummary* transfer = record.transfer.get()) {
         return JoinFields(

@@ -1,5 +1,6 @@
 #include "app/monitor/PacketLogModel.h"
 
+#include "protocol/ExchangeFolder.h"
 #include "protocol/PacketFormat.h"
 
 namespace {
@@ -151,6 +152,12 @@ QVariant PacketLogModel::data(const QModelIndex& index, int role) const {
 }
 
 QString PacketLogModel::CellText(const PacketRecord& record, const PacketFields& packet, int column) {
+    if (record.IsRepeats()) {
+        return column == Time    ? QString::number(record.timeMs)
+               : column == Kind  ? QStringLiteral("repeated")
+               : column == Bytes ? QString::fromStdString(RepeatedExchangeText(record.repeats))
+                                 : QString();
+    }
     const TransferSummary* transfer = record.transfer.get();
     switch (column) {
         case Time:

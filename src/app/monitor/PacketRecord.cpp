@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "protocol/Bytes.h"
+#include "protocol/ExchangeFolder.h"
 #include "protocol/PacketFormat.h"
 
 int PacketRecord::Command() const {
@@ -34,6 +35,9 @@ std::string RecordKindText(const PacketRecord& record, const PacketFields& packe
 
 std::string PacketRecordLine(const PacketRecord& record) {
     const std::string time = RecordTimeText(record.timeMs);
+    if (record.IsRepeats()) {
+        return time + " " + RepeatedExchangeText(record.repeats);
+    }
     if (record.IsTransfer()) {
         return FormatTransferTrace(*record.transfer, time);
     }

@@ -13,8 +13,10 @@ struct PacketRecord {
     PacketFate fate = PacketFate::Taken;              // what the link did with a packet it received
     std::vector<uint8_t> bytes;                       // the whole packet; empty for a transfer
     std::shared_ptr<const TransferSummary> transfer;  // set for a transfer only
+    uint64_t repeats = 0;  // a row for this many repeats of the exchange above it, folded (no bytes)
 
     bool IsTransfer() const { return transfer != nullptr; }
+    bool IsRepeats() const { return repeats > 0; }
     // The command code: the packet's (when it is long enough to have one) or the transfer's; -1 for none.
     int Command() const;
     // The packet taken apart; for a transfer an empty packet.
