@@ -8,12 +8,14 @@ class LinkSession;
 class ProgressBar;
 
 // What a command runs with: the device link (opened by Connect in CommandSupport.h once the arguments are
-// checked), the output, the progress bar, the global options and the trace (null without --trace).
+// checked), the output, the progress bar, the global options, the environment the program reads its
+// variables through and the trace (null without --trace).
 struct CliContext {
     CCommunication& link;
     LinkSession& session;
     CliOutput& output;
     ProgressBar& progress;
     const GlobalOptions& options;
+    EnvironmentLookup environment;
     LinkObserver* trace = nullptr;
 };

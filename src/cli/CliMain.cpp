@@ -17,7 +17,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/TraceObserver.h"
 #include "platform/Edition.h"
-#include "platform/Errors.h"
+#include "platform/StopEvent.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
 #include "protocol/StopCleanup.h"
@@ -40,7 +40,7 @@ int UsageError(CliOutput& output, const CommandLine& line) {
 
 // Runs the command with the link, the output and the stop handling set up.
 int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOptions& options,
-            CliOutput& output) {
+            CliOutput& output, EnvironmentLookup environment) {
     g_edition = options.legacy ? Edition::Loopwell : Edition::Whorlix;
     InstallStopHandlers();
     ProgressBar progress(StderrIsTerminal() && !options.quiet && !options.trace);
@@ -50,7 +50,7 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
     int status = CLI_EXIT_OK;
     {
         LinkSession session(link, options, output, progress, tracer);
-        CliContext context{link, session, output, progress, options, tracer};
+        CliContext context{link, session, output, progress, options, environment, tracer};
         status = command.run(context, args);
         progress.Finish();
         if (status == CLI_EXIT_LINK && session.IsOpen() && !output.Json()) {
@@ -87,5 +87,12 @@ int RunCli(int argc, char** argv, EnvironmentLookup environment) {
         case CommandLine::Ask::Run:
             break;
     }
-    return Execute(*line.command, line.args, line.options, output);
+    return Execute(*line.command, line.args, line.options, output, environment);
+}
+
+void ResetCliRunState() {
+    g_nStopSignal = 0;
+    ProgramStopEvent().Clear();
+    ForgetStdoutFailure();
+    g_edition = Edition::Whorlix;
 }

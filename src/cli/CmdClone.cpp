@@ -24,9 +24,9 @@ namespace {
 // The word that names the module's drive on USB, alone or before ":Simulator".
 constexpr char kUsbModule[] = "usb";
 
-// A new file of a name of its own in the temporary folder; empty when none can be made.
-std::string MakeCloneFile() {
-    const char* folder = std::getenv("TMPDIR");
+// A new file of a name of its own in the temporary folder (TMPDIR, else /tmp); empty when none can be made.
+std::string MakeCloneFile(EnvironmentLookup environment) {
+    const char* folder = environment("TMPDIR");
     std::string pattern =
         std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/whorlix-clone-XXXXXX.fpdb";
     const int fd = ::mkstemps(pattern.data(), 5);
@@ -39,7 +39,7 @@ std::string MakeCloneFile() {
 
 // The source's backup, which the target did not take whole, is kept in a file and named.
 void KeepBackup(CliContext& context, CliReport& report, const Backup& backup, const std::string& from) {
-    const std::string file = MakeCloneFile();
+    const std::string file = MakeCloneFile(context.environment);
     std::string detail;
     if (file.empty() || WriteBackupFile(file, backup, &detail) != BackupFileStatus::Ok) {
         if (!file.empty()) {

@@ -38,6 +38,10 @@ int CheckOutputWritten(int status) {
     return status == CLI_EXIT_OK ? CLI_EXIT_FILE : status;
 }
 
+void ForgetStdoutFailure() {
+    g_stdoutError = 0;
+}
+
 std::string ReportJson(const CliReport& report) {
     JsonObject object;
     object.AddString("command", report.command).AddBool("ok", report.ok);

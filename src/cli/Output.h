@@ -38,6 +38,8 @@ private:
 // At the end of the run: when a result could not be written to stdout (a full disk, a closed pipe), says so
 // on stderr and turns a successful status into CLI_EXIT_FILE; otherwise returns the status.
 int CheckOutputWritten(int status);
+// Forgets a failed write to stdout, for a next run in the same process (ResetCliRunState).
+void ForgetStdoutFailure();
 
 // The JSON object of the report, without line break.
 std::string ReportJson(const CliReport& report);

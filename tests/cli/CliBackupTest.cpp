@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"
 #include "store/BackupFile.h"
 #include "store/ScratchFolder.h"
 #include "support/SimModuleQueries.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ protected:
     Json RunJson(const SimulatedPort& port, std::vector<std::string> command, int expectedStatus,
                  CliOutcome* pOutcome = nullptr) {
         command.insert(command.begin(), "--json");
-        CliProcess::Options options;
+        CliRunOptions options;
         options.environment = {"TMPDIR=" + scratch.Path()};
         const CliOutcome outcome = RunCli(port.Args(command), options);
         if (pOutcome != nullptr) {
@@ -62,6 +64,8 @@ protected:
         }
     }
 
+    // The program and the modules on a virtual clock: the pauses of the template transfers take no real time.
+    VirtualTime time;
     SimulatedPort source{-1};
     SimulatedPort target{-1};
     ScratchFolder scratch;
@@ -153,7 +157,7 @@ TEST_F(CliBackup, DamagedAndIncompleteBackupsAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(CliBackup, CloneCopiesOneModuleToAnother) {
-    CliProcess::Options options;
+    CliRunOptions options;
     options.environment = {"TMPDIR=" + scratch.Path()};
     const CliOutcome cloned = RunCli(
         {"--json", "clone", "--from", source.endpoint.DevicePath(), "--to", target.endpoint.DevicePath()},

@@ -3,13 +3,13 @@
 // of the test's own.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#include <cctype>
 
 #include <string>
 #include <vector>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "cli/CliMain.h"
 #include "platform/ScsiBackend.h"
 #include "protocol/Commands.h"
 #include "sim/SimDriveSource.h"
@@ -17,6 +17,7 @@
 #include "sim/SimSerialEndpoint.h"
 #include "store/ScratchFolder.h"
 #include "support/SimModuleQueries.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -39,21 +40,6 @@ struct Module {
     bool started = false;
 };
 
-// whorlix-cli run in this process: its exit status and what it wrote to stdout.
-CliOutcome RunInProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), "whorlix-cli");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    CliOutcome outcome;
-    outcome.status = RunCli(static_cast<int>(args.size()), argv.data());
-    outcome.out = testing::internal::GetCapturedStdout();
-    return outcome;
-}
-
 struct CloneCase {
     const char* name;
     bool fromUsb;
@@ -69,6 +55,9 @@ class CliClone : public testing::TestWithParam<CloneCase> {};
 
 TEST_P(CliClone, CopiesEveryIdBetweenTheTwoModules) {
     const CloneCase& c = GetParam();
+    // The program and both modules on a virtual clock, made before the modules: the polls of the USB side
+    // and the pauses of the transfers take no real time.
+    VirtualTime time;
     Module from(c.fromUsb, c.fromId, c.fromBaudParam);
     Module to(c.toUsb, c.toId, c.toBaudParam);
     ASSERT_TRUE(from.started && to.started);
@@ -81,13 +70,13 @@ TEST_P(CliClone, CopiesEveryIdBetweenTheTwoModules) {
     drives.AddModuleDrive("sdc", c.fromUsb ? from.module : to.module);
     ScsiDriveSource* previous = SetScsiDriveSource(&drives);
     ScratchFolder scratch;
-    setenv("TMPDIR", scratch.Path().c_str(), 1);
+    CliRunOptions options;
+    options.environment = {"TMPDIR=" + scratch.Path()};
 
     std::vector<std::string> args{"--json", "clone", "--from", from.Name(), "--to", to.Name()};
     args.insert(args.end(), c.sideOptions.begin(), c.sideOptions.end());
-    Json json = OnlyJsonObject(RunInProcess(args), 0, c.name);
+    Json json = OnlyJsonObject(RunCli(args, options), 0, c.name);
 
-    unsetenv("TMPDIR");
     SetScsiDriveSource(previous);
     EXPECT_EQ(json["templates"], 4);
     EXPECT_EQ(EnrolledIds(to.module), kIds);
@@ -132,10 +121,10 @@ TEST(CliCloneRefusal, TheSameModuleOnBothSidesOrAWrongSideOptionIsRefusedBeforeA
     Module module(false, 1, 5);
     ASSERT_TRUE(module.started);
     const std::string port = module.Name();
-    EXPECT_EQ(RunInProcess({"clone", "--from", port, "--to", port}).status, 2);
-    EXPECT_EQ(RunInProcess({"clone", "--from", "usb", "--to", "usb"}).status, 2);
-    EXPECT_EQ(RunInProcess({"clone", "--from", port, "--to", "usb", "--to-baud", "12345"}).status, 2);
-    EXPECT_EQ(RunInProcess({"clone", "--from", port, "--to", "usb", "--from-device-id", "256"}).status, 2);
+    EXPECT_EQ(RunCli({"clone", "--from", port, "--to", port}).status, 2);
+    EXPECT_EQ(RunCli({"clone", "--from", "usb", "--to", "usb"}).status, 2);
+    EXPECT_EQ(RunCli({"clone", "--from", port, "--to", "usb", "--to-baud", "12345"}).status, 2);
+    EXPECT_EQ(RunCli({"clone", "--from", port, "--to", "usb", "--from-device-id", "256"}).status, 2);
     EXPECT_TRUE(module.module.ReceivedCommands().empty());
 }
 

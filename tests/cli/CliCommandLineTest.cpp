@@ -9,42 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliMain.h"
+#include "CliInProcess.h"
 #include "cli/CommandTable.h"
 #include "cli/HelpText.h"
 #include "store/ScratchFolder.h"
 
 namespace {
 
-// The environment a case runs with, read through RunCli's lookup instead of the test's own.
-std::map<std::string, std::string> g_environment;
-
-const char* CaseEnvironment(const char* name) {
-    const auto found = g_environment.find(name);
-    return found == g_environment.end() ? nullptr : found->second.c_str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunInProcess(std::vector<std::string> args, const std::map<std::string, std::string>& environment) {
-    g_environment = environment;
-    args.insert(args.begin(), "whorlix-cli");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
+// The program run in this process with the case's variables added to the environment.
+CliOutcome RunInProcess(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& environment) {
+    CliRunOptions options;
+    for (const auto& [name, value] : environment) {
+        options.environment.push_back(name + "=" + value);
     }
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Outcome outcome;
-    outcome.status = RunCli(static_cast<int>(args.size()), argv.data(), CaseEnvironment);
-    outcome.out = testing::internal::GetCapturedStdout();
-    outcome.err = testing::internal::GetCapturedStderr();
-    return outcome;
+    return RunCli(args, options);
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -63,7 +42,7 @@ struct Case {
 
 void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        const Outcome outcome = RunInProcess(c.args, c.environment);
+        const CliOutcome outcome = RunInProcess(c.args, c.environment);
         EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.out << outcome.err;
         for (const std::string& part : c.out) {
             EXPECT_TRUE(Contains(outcome.out, part)) << c.what << ": stdout lacks " << part << "\n"
@@ -160,7 +139,7 @@ TEST(CliCommandLine, EveryCommandOfTheTableIsParsed) {
             args.push_back(word);
         }
         args.push_back("--help");
-        const Outcome outcome = RunInProcess(args, {});
+        const CliOutcome outcome = RunInProcess(args, {});
         EXPECT_EQ(outcome.status, 0) << command.name << ": " << outcome.err;
         EXPECT_EQ(outcome.out, CommandHelp(command)) << command.name;
     }

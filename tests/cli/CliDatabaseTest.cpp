@@ -1,8 +1,8 @@
 // The template database commands, run as a script runs them against the simulated module on a pty.
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "CliProcess.h"
 #include "SimulatedPort.h"
 
 namespace {

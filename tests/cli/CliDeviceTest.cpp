@@ -1,8 +1,8 @@
 // The module itself: connection test, information, serial number, parameters, standby, sensor adjustment.
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "CliProcess.h"
 #include "SimulatedPort.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "CliInProcess.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"
 #include "store/ScratchFolder.h"
@@ -14,11 +15,12 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The platform layer reads WHORLIX_DEBUG from the environment the process starts with: a process of its own.
 TEST(CliDiagnostics, DebugEnvironmentWritesTheDriversTraceLines) {
     const std::vector<std::string> args = {"--port", "/dev/whorlix-no-such-port", "count"};
-    CliProcess::Options debug;
+    CliRunOptions debug;
     debug.environment = {"WHORLIX_DEBUG=1"};
-    const CliOutcome traced = RunCli(args, debug);
+    const CliOutcome traced = RunCliProcess(args, debug);
     EXPECT_EQ(traced.status, 3);
     EXPECT_TRUE(Contains(traced.err, "CSerial::Open - Unable to open port")) << traced.err;
     EXPECT_TRUE(Contains(traced.err,
@@ -28,9 +30,9 @@ TEST(CliDiagnostics, DebugEnvironmentWritesTheDriversTraceLines) {
 
     // Any other value, or none, keeps them out.
     for (const char* value : {"WHORLIX_DEBUG=0", "WHORLIX_DEBUG=yes"}) {
-        CliProcess::Options quiet;
+        CliRunOptions quiet;
         quiet.environment = {value};
-        const CliOutcome outcome = RunCli(args, quiet);
+        const CliOutcome outcome = RunCliProcess(args, quiet);
         EXPECT_FALSE(Contains(outcome.err, "CSerial::")) << value << ": " << outcome.err;
     }
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"
@@ -25,12 +26,16 @@ class CliFinger : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(port.started); }
     CliOutcome Run(std::vector<std::string> command) { return RunCli(port.Args(std::move(command))); }
+    // As a process of its own, its two streams read through pipes as a shell reads them.
+    CliOutcome RunProcess(std::vector<std::string> command) {
+        return RunCliProcess(port.Args(std::move(command)));
+    }
 
     SimulatedPort port;  // finger 7 lands a moment after the sensor goes on, and again after each capture
 };
 
 TEST_F(CliFinger, EnrollPromptsOnStderrAndStoresTheFinger) {
-    const CliOutcome outcome = Run({"enroll", "--id", "12"});
+    const CliOutcome outcome = RunProcess({"enroll", "--id", "12"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Result : Success\nTemplate No : 12\n");
     EXPECT_EQ(outcome.err,
@@ -41,7 +46,7 @@ TEST_F(CliFinger, EnrollPromptsOnStderrAndStoresTheFinger) {
     EXPECT_FALSE(port.module.IsSensorOn());
 
     // With --quiet no prompt; the result stays, as it carries the ID.
-    const CliOutcome quiet = Run({"-q", "enroll", "--id", "13", "--captures", "1"});
+    const CliOutcome quiet = RunProcess({"-q", "enroll", "--id", "13", "--captures", "1"});
     EXPECT_EQ(quiet.status, 1);  // the same finger again: the module finds it under 12
     EXPECT_EQ(quiet.err, "whorlix-cli: Result : Fail\nDuplication ID = 12\n");
 }

@@ -3,11 +3,12 @@
 
 #include <fstream>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "CliProcess.h"
 #include "SimulatedPort.h"
 #include "imaging/GrayBmp.h"
 #include "store/ScratchFolder.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ protected:
         return objects.value_or(std::vector<Json>{});
     }
 
+    // The program and the module on a virtual clock: finger waits and the pauses between the chunks of an
+    // image take no real time.
+    VirtualTime time;
     SimulatedPort port;  // finger 7
     ScratchFolder scratch;
 };
@@ -110,7 +114,7 @@ TEST_F(CliImage, ImageFilesThatDoNotFitExitWithFour) {
 
 TEST_F(CliImage, TheProgressBarAppearsOnATerminalOnly) {
     const std::string file = scratch.Path("p.bmp");
-    CliProcess::Options terminal;
+    CliRunOptions terminal;
     terminal.stderrTerminal = true;
     const CliOutcome shown = RunCli(port.Args({"image", "get", "-o", file}), terminal);
     EXPECT_EQ(shown.status, 0);
@@ -121,7 +125,7 @@ TEST_F(CliImage, TheProgressBarAppearsOnATerminalOnly) {
     EXPECT_EQ(piped.status, 0);
     EXPECT_FALSE(Contains(piped.err, "%")) << piped.err;
 
-    CliProcess::Options quietTerminal = terminal;
+    CliRunOptions quietTerminal = terminal;
     const CliOutcome quiet = RunCli(port.Args({"-q", "image", "get", "-o", file}), quietTerminal);
     EXPECT_EQ(quiet.err, "");
 }

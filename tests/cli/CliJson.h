@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "CliOutcome.h"
 
 // Keys in the order they came.
 using Json = nlohmann::ordered_json;

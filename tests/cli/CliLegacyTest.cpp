@@ -1,8 +1,8 @@
 // The earlier edition: its own commands, device ID 0, and the commands it does not have.
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "CliProcess.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -54,7 +54,7 @@ TEST_F(CliLegacy, EveryCommandGoesToDeviceIdZeroWithTheEarlierCapacity) {
 
 TEST_F(CliLegacy, TheEnvironmentsDeviceIdDoesNotApply) {
     port.module.SetParam(PARAM_DEVICE_ID, 7);
-    CliProcess::Options options;
+    CliRunOptions options;
     options.environment = {"WHORLIX_DEVICE_ID=7"};
     EXPECT_EQ(RunCli(port.Args({"--legacy", "test"}), options).status, 0);
     EXPECT_EQ(port.module.ReceivedCommandPackets().back()[3], 0);

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"

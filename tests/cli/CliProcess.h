@@ -1,6 +1,9 @@
 #pragma once
 // whorlix-cli run as its own process, as a script runs it: arguments, environment, stdin; stdout and stderr
-// read through pipes (or stderr through a terminal, to see what a user at a terminal sees).
+// read through pipes (or stderr through a terminal, to see what a user at a terminal sees). For the tests
+// whose point is the process itself: signals, the two streams as a shell sees them, a full disk on stdout,
+// the environment the program starts with. Every other test runs the program in this process
+// (CliInProcess.h), which is much cheaper.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,22 +18,13 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "CliOutcome.h"
 
-struct CliOutcome {
-    int status = -1;  // exit status; 128 + n when a signal n ended it
-    std::string out;
-    std::string err;
-};
+extern char** environ;
 
 class CliProcess {
 public:
-    struct Options {
-        std::vector<std::string> environment;  // "NAME=value" added to the test's own (less WHORLIX_*)
-        bool stderrTerminal = false;           // stderr goes to a pseudo-terminal
-        std::string input;                     // written to stdin, which is then closed
-        std::string stdoutPath;                // stdout goes to this file instead (/dev/full)
-    };
+    using Options = CliRunOptions;
 
     CliProcess(const std::vector<std::string>& args, const Options& options) { Start(args, options); }
     explicit CliProcess(const std::vector<std::string>& args) : CliProcess(args, Options{}) {}
@@ -178,8 +172,8 @@ private:
     CliOutcome m_outcome;
 };
 
-// Runs the program to its end.
-inline CliOutcome RunCli(const std::vector<std::string>& args, const CliProcess::Options& options = {}) {
+// Runs the program as a process of its own to its end.
+inline CliOutcome RunCliProcess(const std::vector<std::string>& args, const CliRunOptions& options = {}) {
     CliProcess process(args, options);
     return process.Wait();
 }

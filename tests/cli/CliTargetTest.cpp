@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "CliInProcess.h"
 #include "SimulatedPort.h"
 #include "store/ScratchFolder.h"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"

@@ -1,6 +1,7 @@
 // The command line itself: help, version, usage errors (which send nothing), environment defaults.
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
 #include "CliProcess.h"
 #include "SimulatedPort.h"
@@ -11,14 +12,15 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// --help and --version as the program answers them at the start of a process; a command's help in this one.
 TEST(CliUsage, HelpVersionAndCommandHelp) {
-    const CliOutcome help = RunCli({"--help"});
+    const CliOutcome help = RunCliProcess({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"Exit status:", "WHORLIX_PORT", "\"command\"",
                              "template put-dir --from-id N DIR", "130", "delete-all --yes"}) {
         EXPECT_TRUE(Contains(help.out, part)) << part;
     }
-    const CliOutcome version = RunCli({"--version"});
+    const CliOutcome version = RunCliProcess({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "whorlix-cli 2.9\n");
     const CliOutcome command = RunCli({"template", "put-dir", "--help"});
@@ -87,7 +89,7 @@ TEST(CliUsage, TheEnvironmentGivesDefaultsThatOptionsOverride) {
     SimulatedPort port;
     ASSERT_TRUE(port.started);
     port.module.SetParam(PARAM_DEVICE_ID, 7);
-    CliProcess::Options options;
+    CliRunOptions options;
     options.environment = {"WHORLIX_PORT=" + port.endpoint.DevicePath(), "WHORLIX_BAUD=115200",
                            "WHORLIX_DEVICE_ID=7"};
     EXPECT_EQ(RunCli({"test"}, options).status, 0);

@@ -3,10 +3,11 @@
 
 #include <fstream>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "CliProcess.h"
 #include "sim/SimModule.h"
 #include "store/ScratchFolder.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -20,7 +21,11 @@ Json RunJson(const std::vector<std::string>& command, int expectedStatus = 0) {
     return OnlyJsonObject(RunCli(Usb(command)), expectedStatus, command[0] + ": ");
 }
 
+// The program and its built-in module run on a virtual clock: the finger it lays 0.7 s after the sensor
+// goes on, the polls of the drive and the pauses between chunks take no real time.
+
 TEST(CliUsb, DeviceAndDatabaseCommands) {
+    VirtualTime time;
     EXPECT_EQ(RunJson({"test"})["ok"], true);
     Json info = RunJson({"info"});
     EXPECT_EQ(info["params"]["device_id"], 1);
@@ -35,6 +40,7 @@ TEST(CliUsb, DeviceAndDatabaseCommands) {
 }
 
 TEST(CliUsb, FingerImageAndTemplateCommands) {
+    VirtualTime time;
     // The simulator's finger lands 0.7 s after the sensor goes on.
     Json enrolled = RunJson({"enroll", "--id", "4", "--captures", "1"});
     EXPECT_EQ(enrolled["text"], "Result : Success\nTemplate No : 4");
@@ -56,6 +62,7 @@ TEST(CliUsb, FingerImageAndTemplateCommands) {
 }
 
 TEST(CliUsb, FirmwareAndPorts) {
+    VirtualTime time;
     ScratchFolder scratch;
     const std::string firmware = scratch.File("fw.bin", 70000, 0x3C);
     Json upgraded = RunJson({"upgrade", firmware, "--yes"});

@@ -1,6 +1,9 @@
 #pragma once
 // A simulated module served on a real pseudo-terminal in the test process, for whorlix-cli to open by its
-// path. The test sees and sets the module's state directly.
+// path. The test sees and sets the module's state directly. Each capture attempt takes a sensor's time on the
+// program's clock: on a virtual clock (VirtualTime, made before the port) it is what moves the clock on to
+// the finger the timer lays while the program waits for one.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,8 @@
 #include "sim/SimSerialEndpoint.h"
 
 struct SimulatedPort {
+    static constexpr uint32_t kCaptureMs = 10;
+
     // A finger lands this long after the sensor is switched on, and again after each capture.
     explicit SimulatedPort(int fingerAfterMs = 30, bool pace = false) {
         if (fingerAfterMs >= 0) {
@@ -18,6 +23,7 @@ struct SimulatedPort {
             press.liftOnCapture = true;
             module.SetAutoPress(press);
         }
+        module.SetCaptureTime(kCaptureMs);
         SimSerialOptions options;
         options.pace = pace;
         started = endpoint.Start(options) == 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CliInProcess.h"
 #include "CliJson.h"
-#include "CliProcess.h"
 #include "platform/ScsiBackend.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
