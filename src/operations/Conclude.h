@@ -8,3 +8,11 @@ T& Conclude(T& outcome, const Outcome& end) {
     static_cast<Outcome&>(outcome) = end;
     return outcome;
 }
+
+// A new outcome of the operation's own type that ended as `end`.
+template <typename T>
+T Concluded(const Outcome& end) {
+    T outcome;
+    Conclude(outcome, end);
+    return outcome;
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "operations/BuiltInModule.h"
+#include "operations/Conclude.h"
 #include "operations/Device.h"
 #include "operations/Texts.h"
 #include "protocol/Communication.h"
@@ -25,22 +26,22 @@ ConnectOutcome Connect(CCommunication& link, const LinkSettings& settings, Built
         const int error = ReachBuiltInModule(*builtIn, link, settings.mode);
         if (error != 0) {
             outcome.failure = MakeLinkFailure(LinkFailureKind::PortNotOpened, error);
-            static_cast<Outcome&>(outcome) = LinkFailedOutcome(
-                std::string(texts::BUILT_IN_MODULE_DOES_NOT_START) + ": " + std::strerror(error));
+            Conclude(outcome, LinkFailedOutcome(std::string(texts::BUILT_IN_MODULE_DOES_NOT_START) + ": " +
+                                                std::strerror(error)));
             return outcome;
         }
     }
     if (link.OpenConnection(settings.mode, settings.port, settings.baudIndex, 0, settings.deviceId) !=
         OPEN_OK) {
         outcome.failure = link.LastFailure();
-        static_cast<Outcome&>(outcome) = LinkFailedOutcome(outcome.failure.text);
+        Conclude(outcome, LinkFailedOutcome(outcome.failure.text));
         return outcome;
     }
     outcome.opened = true;
     if (testConnection) {
         const Outcome test = TestConnection(link);
         if (!test.Ok()) {
-            static_cast<Outcome&>(outcome) = test;
+            Conclude(outcome, test);
         }
     }
     return outcome;

@@ -1,5 +1,6 @@
 #include "operations/Enroll.h"
 
+#include "operations/Conclude.h"
 #include "operations/FingerSteps.h"
 #include "operations/TemplateStore.h"
 #include "operations/Texts.h"
@@ -12,19 +13,13 @@ namespace {
 EnrollOutcome StoreEnrolled(CCommunication& link, int id) {
     const StoreOutcome stored = StoreRamBuffer(link, id);
     EnrollOutcome outcome;
-    static_cast<Outcome&>(outcome) =
-        ResultOutcome(stored.result, std::string(texts::SUCCESS) + "\r\nTemplate No : " + std::to_string(id));
+    Conclude(outcome, ResultOutcome(stored.result,
+                                    std::string(texts::SUCCESS) + "\r\nTemplate No : " + std::to_string(id)));
     if (stored.result == ERR_DUPLICATION_ID) {
         outcome.duplicateId = stored.duplicateId;
         outcome.text = DuplicationIdText(stored.duplicateId);
     }
     return outcome;
-}
-
-EnrollOutcome From(const Outcome& outcome) {
-    EnrollOutcome enroll;
-    static_cast<Outcome&>(enroll) = outcome;
-    return enroll;
 }
 
 const char* CapturesLeftText(int left) {
@@ -60,18 +55,18 @@ std::optional<Outcome> CaptureTemplates(CCommunication& link, int captures, Oper
 EnrollOutcome EnrollSteps(CCommunication& link, int id, int captures, OperationSink& sink,
                           const CancelToken& cancel) {
     if (auto refusal = IdRefusesNewTemplate(link, id)) {
-        return From(*refusal);
+        return Concluded<EnrollOutcome>(*refusal);
     }
     link.SwitchSensor(1);
     sink.Prompt(texts::ENROLL_PROMPT);
     if (auto end = CaptureTemplates(link, captures, sink, cancel)) {
-        return From(*end);
+        return Concluded<EnrollOutcome>(*end);
     }
     sink.Prompt(texts::ENROLL_RELEASE);
     if (captures > 1) {
         const int result = link.Merge(0, captures);
         if (result != 0) {
-            return From(ResultOutcome(result, ""));
+            return Concluded<EnrollOutcome>(ResultOutcome(result, ""));
         }
     }
     return StoreEnrolled(link, id);
@@ -123,10 +118,10 @@ EnrollOutcome EnrollFromImages(CCommunication& link, int id, const FingerImage* 
                                const CancelToken& cancel) {
     const int result = TemplateFromImages(link, images, count, cancel);
     if (cancel.Requested()) {
-        return From(StoppedOutcome(""));
+        return Concluded<EnrollOutcome>(StoppedOutcome(""));
     }
     if (result != 0) {
-        return From(ResultOutcome(result, ""));
+        return Concluded<EnrollOutcome>(ResultOutcome(result, ""));
     }
     return StoreEnrolled(link, id);
 }

@@ -1,5 +1,6 @@
 #include "operations/ImageCapture.h"
 
+#include "operations/Conclude.h"
 #include "operations/FingerSteps.h"
 #include "operations/FingerWait.h"
 #include "operations/Texts.h"
@@ -17,13 +18,13 @@ ImageOutcome CaptureSteps(CCommunication& link, uint8_t type, OperationSink& sin
     sink.Prompt(texts::MATCH_PROMPT);
     Sleep(SENSOR_SETTLE_MS);
     if (auto end = AwaitFinger(link, cancel, texts::MATCH_CANCELED, LinkResultText(COMM_FAILED))) {
-        static_cast<Outcome&>(outcome) = *end;
+        Conclude(outcome, *end);
         return outcome;
     }
     sink.Prompt(texts::UPLOADING_FINGER_IMAGE);
     const bool fullOnly = link.IsLegacy() && link.IsUsb();
     const int result = UploadFingerImage(link, fullOnly ? IMAGE_TYPE_FULL : type, outcome.image);
-    static_cast<Outcome&>(outcome) = ResultOutcome(result, texts::FINGER_IMAGE_UPLOADED);
+    Conclude(outcome, ResultOutcome(result, texts::FINGER_IMAGE_UPLOADED));
     return outcome;
 }
 

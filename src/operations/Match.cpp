@@ -1,5 +1,6 @@
 #include "operations/Match.h"
 
+#include "operations/Conclude.h"
 #include "operations/FingerSteps.h"
 #include "operations/FingerWait.h"
 #include "operations/Texts.h"
@@ -10,20 +11,13 @@
 
 namespace {
 
-MatchOutcome From(const Outcome& outcome) {
-    MatchOutcome match;
-    static_cast<Outcome&>(match) = outcome;
-    return match;
-}
-
 // The identify of RAM buffer 0 over every ID, timed from t0: the success text, or the result's text
 // followed by the match time.
 MatchOutcome IdentifyRamBuffer(CCommunication& link, uint32_t t0) {
     MatchOutcome outcome;
     const int result = link.Identify(0, 1, link.m_nFpCount, &outcome.id, &outcome.learn);
     outcome.matchMs = ElapsedMs(t0, GetTickCount());
-    static_cast<Outcome&>(outcome) =
-        ResultOutcome(result, MatchSuccessText(outcome.id, outcome.learn, outcome.matchMs));
+    Conclude(outcome, ResultOutcome(result, MatchSuccessText(outcome.id, outcome.learn, outcome.matchMs)));
     outcome.compared = true;
     if (result != 0) {
         outcome.text += "\r\nMatch Time : " + std::to_string(outcome.matchMs) + "ms";
@@ -34,7 +28,7 @@ MatchOutcome IdentifyRamBuffer(CCommunication& link, uint32_t t0) {
 // After the step that filled RAM buffer 0: its failure, or the identify of the buffer.
 MatchOutcome IdentifyIfMade(CCommunication& link, int result, uint32_t t0) {
     if (result != 0) {
-        return From(ResultOutcome(result, ""));
+        return Concluded<MatchOutcome>(ResultOutcome(result, ""));
     }
     return IdentifyRamBuffer(link, t0);
 }
@@ -52,26 +46,25 @@ MatchOutcome VerifySteps(CCommunication& link, int id, OperationSink& sink, cons
     int status = 0;
     int result = link.GetStatus(id, &status);
     if (result != 0) {
-        return From(ResultOutcome(result, ""));
+        return Concluded<MatchOutcome>(ResultOutcome(result, ""));
     }
     if (status == 0) {
-        return From(DeclinedOutcome(texts::TEMPLATE_EMPTY));
+        return Concluded<MatchOutcome>(DeclinedOutcome(texts::TEMPLATE_EMPTY));
     }
     link.SwitchSensor(1);
     if (auto end = TakeFinger(link, sink, cancel)) {
-        return From(*end);
+        return Concluded<MatchOutcome>(*end);
     }
     const uint32_t t0 = GetTickCount();
     result = link.Generate(0);
     if (result != 0) {
-        return From(ResultOutcome(result, ""));
+        return Concluded<MatchOutcome>(ResultOutcome(result, ""));
     }
     MatchOutcome outcome;
     result = link.Verify(id, 0, &outcome.learn);
     outcome.matchMs = ElapsedMs(t0, GetTickCount());
     outcome.id = id;
-    static_cast<Outcome&>(outcome) =
-        ResultOutcome(result, MatchSuccessText(id, outcome.learn, outcome.matchMs));
+    Conclude(outcome, ResultOutcome(result, MatchSuccessText(id, outcome.learn, outcome.matchMs)));
     outcome.compared = true;
     return outcome;
 }
@@ -79,12 +72,12 @@ MatchOutcome VerifySteps(CCommunication& link, int id, OperationSink& sink, cons
 // One finger of identify: the prompt, the wait, the template and its identify.
 MatchOutcome IdentifyFinger(CCommunication& link, OperationSink& sink, const CancelToken& cancel) {
     if (auto end = TakeFinger(link, sink, cancel)) {
-        return From(*end);
+        return Concluded<MatchOutcome>(*end);
     }
     const uint32_t t0 = GetTickCount();
     const int generated = link.Generate(0);
     if (generated != 0) {
-        MatchOutcome outcome = From(ResultOutcome(generated, ""));
+        MatchOutcome outcome = Concluded<MatchOutcome>(ResultOutcome(generated, ""));
         outcome.retry = outcome.kind == OutcomeKind::Refused;
         return outcome;
     }
@@ -161,10 +154,10 @@ MatchOutcome IdentifyImage(CCommunication& link, const uint8_t* pixels, int widt
     sink.Prompt(texts::DOWNLOADING_IMAGE);
     const int result = link.DownImage(pixels, width, height);
     if (cancel.Requested()) {
-        return From(StoppedOutcome(""));
+        return Concluded<MatchOutcome>(StoppedOutcome(""));
     }
     if (result != 0) {
-        return From(ResultOutcome(result, ""));
+        return Concluded<MatchOutcome>(ResultOutcome(result, ""));
     }
     const uint32_t t0 = GetTickCount();
     return IdentifyIfMade(link, link.Generate(0), t0);
@@ -179,6 +172,6 @@ PressOutcome IsFingerPressed(CCommunication& link) {
     PressOutcome outcome;
     outcome.pressed = pressed != 0;
     const char* word = outcome.pressed ? texts::FINGER_DETECTED : texts::FINGER_NOT_DETECTED;
-    static_cast<Outcome&>(outcome) = ResultOutcome(result, std::string(texts::SUCCESS) + "\r\n" + word);
+    Conclude(outcome, ResultOutcome(result, std::string(texts::SUCCESS) + "\r\n" + word));
     return outcome;
 }

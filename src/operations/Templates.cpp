@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "operations/Conclude.h"
 #include "operations/TemplateStore.h"
 #include "operations/Texts.h"
 #include "protocol/Communication.h"
@@ -70,7 +71,7 @@ TemplateUpOutcome UpTemplate(CCommunication& link, int id) {
     if (result == 0) {
         result = link.UpTemplate(0, outcome.bytes.data());
     }
-    static_cast<Outcome&>(outcome) = ResultOutcome(result, texts::SUCCESS);
+    Conclude(outcome, ResultOutcome(result, texts::SUCCESS));
     return outcome;
 }
 
@@ -78,11 +79,11 @@ TemplateDownOutcome DownTemplate(CCommunication& link, const uint8_t* bytes, int
     TemplateDownOutcome outcome;
     const int result = link.DownTemplate(0, bytes);
     if (result != 0) {
-        static_cast<Outcome&>(outcome) = ResultOutcome(result, "");
+        Conclude(outcome, ResultOutcome(result, ""));
         return outcome;
     }
     const StoreOutcome stored = StoreRamBuffer(link, id);
-    static_cast<Outcome&>(outcome) = ResultOutcome(stored.result, texts::SUCCESS);
+    Conclude(outcome, ResultOutcome(stored.result, texts::SUCCESS));
     if (stored.result == ERR_DUPLICATION_ID) {
         outcome.duplicateId = stored.duplicateId;
         outcome.text = DuplicationIdText(stored.duplicateId);
@@ -105,11 +106,11 @@ TemplateBatchOutcome StoreTemplateFiles(CCommunication& link, const std::vector<
     batch.checkRestored = duplicateCheck.IsRestored();
     batch.savedCheck = duplicateCheck.SavedSetting();
     if (result != 0) {
-        static_cast<Outcome&>(batch) = ResultOutcome(result, "");
+        Conclude(batch, ResultOutcome(result, ""));
     } else if (cancel.Requested()) {
-        static_cast<Outcome&>(batch) = StoppedOutcome("");
+        Conclude(batch, StoppedOutcome(""));
     } else {
-        static_cast<Outcome&>(batch) = ResultOutcome(0, CountText(batch.stored));
+        Conclude(batch, ResultOutcome(0, CountText(batch.stored)));
     }
     return batch;
 }
