@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "cli/CommandSupport.h"
@@ -45,8 +44,7 @@ std::string IdText(const std::vector<int>& ids) {
 
 // The hint to give a higher --capacity, where there is a higher one.
 std::string CapacityHint(int capacity) {
-    const std::vector<int> capacities = Capacities(false).Values();
-    return capacity < *std::max_element(capacities.begin(), capacities.end()) ? " (give --capacity)" : "";
+    return capacity < Capacities(false).Highest() ? " (give --capacity)" : "";
 }
 
 // What an incomplete backup lacks: "2 templates of the module are missing from it", or without a count where

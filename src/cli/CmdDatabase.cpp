@@ -144,7 +144,7 @@ int RunDelete(CliContext& context, const CommandArgs& args) {
     int last = 0;
     if (!ParseRange(*args.Value("--range"), context.link.m_nFpCount, first, last)) {
         return Refuse(context, report, CLI_EXIT_USAGE,
-                      "--range " + *args.Value("--range") + ": " + UserIdMessage(context.link.m_nFpCount));
+                      "--range " + *args.Value("--range") + ": " + UserIdRangeText(context.link.m_nFpCount));
     }
     return DeleteRange(context, report, first, last);
 }

@@ -10,6 +10,7 @@
 #include "cli/HelpText.h"
 #include "cli/NumberText.h"
 #include "operations/BuiltInModulePort.h"
+#include "operations/Texts.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ std::string CheckUserIds(const CommandApp& chosen, int capacity, CommandArgs& ar
         }
         const std::optional<int64_t> id = ParseDecimal(*text, 1, capacity);
         if (!id) {
-            return name + " " + *text + ": " + UserIdMessage(capacity);
+            return name + " " + *text + ": " + UserIdRangeText(capacity);
         }
         args.SetNumber(name, *id);
     }

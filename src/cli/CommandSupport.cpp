@@ -9,14 +9,11 @@
 #include "cli/NumberText.h"
 #include "cli/Output.h"
 #include "cli/Utf8.h"
+#include "operations/Texts.h"
 #include "platform/CodePage.h"
 #include "platform/RegularFile.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
-
-std::string UserIdMessage(int capacity) {
-    return "Please input correct user id(1~" + std::to_string(capacity) + ")";
-}
 
 std::optional<int> UserIdOption(CliContext& context, CliReport& report, const CommandArgs& args,
                                 const char* option) {
@@ -24,7 +21,7 @@ std::optional<int> UserIdOption(CliContext& context, CliReport& report, const Co
     const std::optional<int64_t> id = args.Int(option);
     if (!id) {
         Refuse(context, report, CLI_EXIT_USAGE,
-               std::string(option) + " N is required: " + UserIdMessage(context.link.m_nFpCount));
+               std::string(option) + " N is required: " + UserIdRangeText(context.link.m_nFpCount));
         return std::nullopt;
     }
     return static_cast<int>(*id);

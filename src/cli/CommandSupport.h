@@ -9,9 +9,6 @@
 
 // Helpers the commands share: checking IDs, ending with a refusal, reading the module's texts.
 
-// "Please input correct user id(1~N)" with the capacity.
-std::string UserIdMessage(int capacity);
-
 // The value of the option, a user ID from 1 to the capacity; nothing after the refusal of a missing one
 // was reported.
 std::optional<int> UserIdOption(CliContext& context, CliReport& report, const CommandArgs& args,

@@ -1,10 +1,12 @@
 #include "cli/CommandTable.h"
 
 #include <algorithm>
+#include <string>
 
 #include "cli/Commands.h"
 #include "cli/GlobalOptions.h"
 #include "cli/NumberText.h"
+#include "operations/Texts.h"
 
 namespace {
 
@@ -32,13 +34,14 @@ CliOption Output(const char* value, const char* help) {
 }
 
 CliOption DeviceId(const char* names, const char* help, const char* environment = nullptr) {
+    static const std::string refusal = DeviceIdRangeText();
     return {.names = names,
             .kind = OptionKind::Number,
             .value = "N",
             .help = help,
-            .low = 0,
-            .high = 255,
-            .refusal = "Please input correct device id(0~255)",
+            .low = texts::DEVICE_ID_LOWEST,
+            .high = texts::DEVICE_ID_HIGHEST,
+            .refusal = refusal.c_str(),
             .environment = environment};
 }
 

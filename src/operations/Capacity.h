@@ -12,6 +12,8 @@ struct CapacityList {
     int initialIndex;
 
     constexpr int Initial() const { return values[initialIndex]; }
+    // The largest capacity offered.
+    int Highest() const { return *std::max_element(values, values + count); }
     bool Contains(int capacity) const {
         return std::find(values, values + count, capacity) != values + count;
     }

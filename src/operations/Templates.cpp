@@ -25,10 +25,9 @@ bool HoldsTemplate(CCommunication& link, int id) {
 }
 
 // Stores the files one after the other; 0 or the failure's result.
-int StoreFiles(CCommunication& link, const std::vector<std::string>& files, TemplateBatchOutcome& batch,
-               OperationSink& sink, const CancelToken& cancel) {
-    int nextId = batch.firstId;
-    batch.firstId = 0;
+int StoreFiles(CCommunication& link, const std::vector<std::string>& files, int firstId,
+               TemplateBatchOutcome& batch, OperationSink& sink, const CancelToken& cancel) {
+    int nextId = firstId;
     for (size_t i = 0; i < files.size(); ++i) {
         if (cancel.Requested()) {
             return 0;
@@ -38,10 +37,7 @@ int StoreFiles(CCommunication& link, const std::vector<std::string>& files, Temp
             batch.skipped.push_back(files[i]);
             continue;
         }
-        int result = link.DownTemplate(0, bytes);
-        if (result == 0) {
-            result = StoreRamBuffer(link, nextId).result;
-        }
+        const int result = DownTemplate(link, bytes, nextId).result;
         if (result != 0) {
             // A store whose answer a stop cut short may have been done: the module is asked.
             if (link.LastFailure().kind != LinkFailureKind::Stopped) {
@@ -51,8 +47,8 @@ int StoreFiles(CCommunication& link, const std::vector<std::string>& files, Temp
                 return 0;
             }
         }
+        batch.firstId = batch.stored++ == 0 ? nextId : batch.firstId;
         batch.lastId = nextId++;
-        batch.firstId = batch.stored++ == 0 ? batch.lastId : batch.firstId;
         sink.Progress(static_cast<int64_t>(i + 1), static_cast<int64_t>(files.size()),
                       CountText(batch.stored));
         // The capacity may have been lowered during the run: never go past it.
@@ -99,8 +95,7 @@ TemplateBatchOutcome StoreTemplateFiles(CCommunication& link, const std::vector<
     int result = duplicateCheck.Begin();
     batch.started = duplicateCheck.WasRead();
     if (result == 0) {
-        batch.firstId = firstId;
-        result = StoreFiles(link, files, batch, sink, cancel);
+        result = StoreFiles(link, files, firstId, batch, sink, cancel);
     }
     batch.restoreResult = duplicateCheck.Restore();
     batch.checkRestored = duplicateCheck.IsRestored();

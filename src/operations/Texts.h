@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // The texts that the operations give their front ends, each written once. The window shows them in its
 // result box as they stand (its language switch changes the labels of its controls, not these); the command
@@ -60,4 +61,19 @@ inline constexpr char ADJUST_OK[] = "Adjust OK!";
 // Parameters.
 inline constexpr char PARAM_VALUE_WRONG[] = "Please input correct value!";
 
+// The ranges of IDs typed by the user.
+inline constexpr int DEVICE_ID_LOWEST = 0;
+inline constexpr int DEVICE_ID_HIGHEST = 255;
+
 }  // namespace texts
+
+// "Please input correct user id(1~500)": an ID outside 1 to the capacity.
+inline std::string UserIdRangeText(int capacity) {
+    return "Please input correct user id(1~" + std::to_string(capacity) + ")";
+}
+
+// "Please input correct device id(0~255)".
+inline std::string DeviceIdRangeText() {
+    return "Please input correct device id(" + std::to_string(texts::DEVICE_ID_LOWEST) + "~" +
+           std::to_string(texts::DEVICE_ID_HIGHEST) + ")";
+}

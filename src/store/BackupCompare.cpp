@@ -54,15 +54,13 @@ bool CompareReport::Equal() const {
     return status == CompareStatus::Done && Count(CompareKind::Same) == static_cast<int>(entries.size());
 }
 
-namespace {
-
-CompareReport CompareWithModuleSteps(CCommunication& link, const Backup& backup,
-                                     const CompareOptions& options, const BackupProgress& progress) {
+CompareReport CompareWithModule(CCommunication& link, const Backup& backup, const CompareOptions& options,
+                                const BackupProgress& progress) {
     CompareReport report;
     std::vector<int> enrolled;
     const int listed = ReadEnrolledIds(link, options.capacity, options.edition, progress, enrolled);
     if (listed != 0) {
-        EndRun(report, listed);
+        EndRun(report, StoppedOr(link, listed));
         return report;
     }
     report.entries = MergeIds(backup, enrolled);
@@ -79,7 +77,7 @@ CompareReport CompareWithModuleSteps(CCommunication& link, const Backup& backup,
             std::array<uint8_t, TEMPLATE_SIZE> bytes{};
             const int result = ReadTemplate(link, entry.id, bytes);
             if (result == COMM_FAILED) {
-                EndRun(report, result);
+                EndRun(report, StoppedOr(link, result));
                 return report;
             }
             entry.result = result;
@@ -88,18 +86,6 @@ CompareReport CompareWithModuleSteps(CCommunication& link, const Backup& backup,
                                                 : CompareKind::Same;
         }
         progress.Report(BackupProgress::Comparing, i + 1, total);
-    }
-    return report;
-}
-
-}  // namespace
-
-CompareReport CompareWithModule(CCommunication& link, const Backup& backup, const CompareOptions& options,
-                                const BackupProgress& progress) {
-    CompareReport report = CompareWithModuleSteps(link, backup, options, progress);
-    // An exchange that the stop cut short ends the run as stopped.
-    if (report.status == CompareStatus::LinkFailed && progress.StopRequested()) {
-        EndRun(report, DATABASE_STOPPED);
     }
     return report;
 }

@@ -67,7 +67,7 @@ void ReadTemplates(CCommunication& link, const std::vector<int>& ids, const Back
             for (int k = i; k < total; ++k) {
                 run.backup.unread.push_back({ids[static_cast<size_t>(k)], COMM_FAILED});
             }
-            EndRun(run, result);
+            EndRun(run, StoppedOr(link, result));
             return;
         }
         if (result == 0) {
@@ -79,8 +79,10 @@ void ReadTemplates(CCommunication& link, const std::vector<int>& ids, const Back
     }
 }
 
-BackupRun ReadModuleBackupSteps(CCommunication& link, const BackupOptions& options,
-                                const BackupProgress& progress) {
+}  // namespace
+
+BackupRun ReadModuleBackup(CCommunication& link, const BackupOptions& options,
+                           const BackupProgress& progress) {
     BackupRun run;
     if (progress.StopRequested()) {
         EndRun(run, DATABASE_STOPPED);
@@ -92,24 +94,12 @@ BackupRun ReadModuleBackupSteps(CCommunication& link, const BackupOptions& optio
         result = ReadEnrolledIds(link, options.capacity, options.edition, progress, ids);
     }
     if (result != 0) {
-        EndRun(run, result);
+        EndRun(run, StoppedOr(link, result));
         return run;
     }
     run.listed = static_cast<int>(ids.size());
     ReadTemplates(link, ids, progress, run);
     run.backup.info.complete = run.status == BackupRunStatus::Done && run.backup.unread.empty();
-    return run;
-}
-
-}  // namespace
-
-BackupRun ReadModuleBackup(CCommunication& link, const BackupOptions& options,
-                           const BackupProgress& progress) {
-    BackupRun run = ReadModuleBackupSteps(link, options, progress);
-    // An exchange that the stop cut short ends the run as stopped.
-    if (run.status == BackupRunStatus::LinkFailed && progress.StopRequested()) {
-        EndRun(run, DATABASE_STOPPED);
-    }
     return run;
 }
 

@@ -87,6 +87,11 @@ int DuplicateCheckOff::Begin() {
     return result;
 }
 
+int StoppedOr(const CCommunication& link, int result) {
+    return result == COMM_FAILED && link.LastFailure().kind == LinkFailureKind::Stopped ? DATABASE_STOPPED
+                                                                                        : result;
+}
+
 int DuplicateCheckOff::Restore() {
     if (!m_changed) {
         return 0;

@@ -14,6 +14,10 @@ class CCommunication;
 // Ends an operation that was asked to stop; never a module result code (a 16-bit word) nor COMM_FAILED.
 constexpr int DATABASE_STOPPED = -2;
 
+// What ended an operation: DATABASE_STOPPED for an exchange that a stop cut short (the link failed as
+// stopped), otherwise the result as it is.
+int StoppedOr(const CCommunication& link, int result);
+
 // The RAM buffer the operations move templates through.
 constexpr int DATABASE_RAM_BUFFER = 0;
 

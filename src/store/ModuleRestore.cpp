@@ -60,7 +60,7 @@ bool WriteAll(CCommunication& link, const Backup& backup, const std::vector<int>
             const int result = WriteTemplate(link, entry.id, entry.bytes, clash);
             if (result == COMM_FAILED) {
                 line.outcome = IdOutcome::Interrupted;
-                EndRun(report, result);
+                EndRun(report, StoppedOr(link, result));
                 return false;
             }
             line.outcome = result == 0 ? IdOutcome::Written : IdOutcome::Failed;
@@ -90,7 +90,7 @@ void VerifyAll(CCommunication& link, const Backup& backup, const BackupProgress&
         std::array<uint8_t, TEMPLATE_SIZE> bytes{};
         const int result = ReadTemplate(link, line.id, bytes);
         if (result == COMM_FAILED) {
-            EndRun(report, result);
+            EndRun(report, StoppedOr(link, result));
             return;
         }
         line.unverified = false;
@@ -127,7 +127,7 @@ void WriteAndVerify(CCommunication& link, const Backup& backup, const std::vecto
     }
     const bool written = result == 0 && WriteAll(link, backup, clashes, options, progress, report);
     if (result != 0) {
-        EndRun(report, result);
+        EndRun(report, StoppedOr(link, result));
     }
     check.Restore();
     report.duplicateCheckRestored = check.IsRestored();
@@ -146,10 +146,8 @@ int RestoreReport::Count(IdOutcome outcome) const {
         ids.begin(), ids.end(), [outcome](const IdReport& line) { return line.outcome == outcome; }));
 }
 
-namespace {
-
-RestoreReport RestoreBackupSteps(CCommunication& link, const Backup& backup, const RestoreOptions& options,
-                                 const BackupProgress& progress) {
+RestoreReport RestoreBackup(CCommunication& link, const Backup& backup, const RestoreOptions& options,
+                            const BackupProgress& progress) {
     RestoreReport report;
     for (const BackupTemplate& entry : backup.templates) {
         report.ids.push_back({entry.id, IdOutcome::NotWritten, 0, false});
@@ -162,7 +160,7 @@ RestoreReport RestoreBackupSteps(CCommunication& link, const Backup& backup, con
     if (!options.clean) {
         const int result = ReadEnrolledIds(link, options.capacity, options.edition, progress, enrolled);
         if (result != 0) {
-            EndRun(report, result);
+            EndRun(report, StoppedOr(link, result));
             return report;
         }
     }
@@ -173,18 +171,6 @@ RestoreReport RestoreBackupSteps(CCommunication& link, const Backup& backup, con
         return report;
     }
     WriteAndVerify(link, backup, clashes, options, progress, report);
-    return report;
-}
-
-}  // namespace
-
-RestoreReport RestoreBackup(CCommunication& link, const Backup& backup, const RestoreOptions& options,
-                            const BackupProgress& progress) {
-    RestoreReport report = RestoreBackupSteps(link, backup, options, progress);
-    // An exchange that the stop cut short ends the run as stopped.
-    if (report.status == RestoreStatus::LinkFailed && progress.StopRequested()) {
-        EndRun(report, DATABASE_STOPPED);
-    }
     return report;
 }
 

@@ -24,6 +24,7 @@
 #include "app/dialog/PortList.h"
 #include "app/dialog/UserInput.h"
 #include "app/monitor/PacketMonitor.h"
+#include "operations/Texts.h"
 #include "platform/Edition.h"
 #include "platform/MessageBox.h"
 #include "protocol/Packet.h"
@@ -294,8 +295,7 @@ bool CRidgeonDlg::UpdateData(bool bSaveAndValidate) {
 bool CRidgeonDlg::ValidateUserId() {
     const int id = IsUIntString(m_strId) ? ToSaturatedInt(m_strId) : 0;
     if (id == 0 || id > m_link.m_nFpCount) {
-        const QString text =
-            QStringLiteral("Please input correct user id(%1~%2)").arg(1).arg(m_link.m_nFpCount);
+        const QString text = QString::fromStdString(UserIdRangeText(m_link.m_nFpCount));
         ShowMessageBox(text.toStdString(), "", MB_OK);
         return false;
     }

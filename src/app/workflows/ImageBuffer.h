@@ -9,5 +9,5 @@ extern uint8_t g_imageBuffer[IMAGE_BUFFER_SIZE];
 extern int g_imageWidth;
 extern int g_imageHeight;
 
-// Makes the image the current one; width × height is at most IMAGE_BUFFER_SIZE.
-void SetCurrentImage(const uint8_t* pixels, int width, int height);
+// Makes the image the current one; false, with the current one kept, for a size the buffer cannot hold.
+bool SetCurrentImage(const uint8_t* pixels, int width, int height);

@@ -7,6 +7,7 @@
 #include "app/dialog/RidgeonDlg.h"
 #include "app/monitor/PacketMonitor.h"
 #include "operations/Connect.h"
+#include "operations/Texts.h"
 #include "platform/MessageBox.h"
 
 void CRidgeonDlg::OnConnect() {
@@ -14,9 +15,8 @@ void CRidgeonDlg::OnConnect() {
     const bool serial = m_nCommMode == COMM_MODE_SERIAL;
     const QString portName = serial ? m_cmbComPort->currentText() : QString();
     const int baudIndex = serial ? m_cmbBaudRate->currentIndex() : 0;
-    if (m_nDstDeviceId < 0 || m_nDstDeviceId > 255) {
-        ShowMessageBox(QStringLiteral("Please input correct device id(%1~%2)").arg(0).arg(255).toStdString(),
-                       "", MB_OK);
+    if (m_nDstDeviceId < texts::DEVICE_ID_LOWEST || m_nDstDeviceId > texts::DEVICE_ID_HIGHEST) {
+        ShowMessageBox(DeviceIdRangeText(), "", MB_OK);
         return;
     }
     // The last connection's rows are in before the times of this one start.

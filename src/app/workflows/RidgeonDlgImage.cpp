@@ -19,6 +19,15 @@ namespace {
 constexpr char kSaveFilter[] = "Image File(*.bmp)|*.bmp|";
 // The longest path a file is saved under, in bytes of the narrow character set.
 constexpr size_t MAX_SAVE_PATH = 259;
+// Makes the image the current one and shows it; false for one the image buffer cannot hold.
+bool ShowAsCurrentImage(CRidgeonDlg& dlg, const FingerImage& image) {
+    if (!SetCurrentImage(image.pixels.get(), image.width, image.height)) {
+        return false;
+    }
+    dlg.m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+    return true;
+}
+
 // Up Image's sink: Stop is of no use once the image is on its way.
 class UpImageSink : public WindowSink {
 public:
@@ -45,10 +54,8 @@ void CRidgeonDlg::OnUpImage() {
     const ImageOutcome outcome =
         CaptureFingerImage(m_link, static_cast<uint8_t>(type), sink, WindowCancel(*this));
     m_strResult = QString::fromStdString(outcome.text);
-    if (outcome.Ok()) {
-        SetCurrentImage(outcome.image.pixels.get(), outcome.image.width, outcome.image.height);
+    if (outcome.Ok() && ShowAsCurrentImage(*this, outcome.image)) {
         m_bImageLoaded = 1;
-        m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
     }
     UpdateData(false);
     EndBusy();
@@ -85,9 +92,9 @@ void CRidgeonDlg::OnOpenImage() {
     if (!LoadFingerImage(*path, image)) {
         return;
     }
-    SetCurrentImage(image.pixels.get(), image.width, image.height);
-    m_bImageLoaded = 1;
-    m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+    if (ShowAsCurrentImage(*this, image)) {
+        m_bImageLoaded = 1;
+    }
 }
 
 int CRidgeonDlg::ShowCaptureIfTicked() {
@@ -101,8 +108,9 @@ int CRidgeonDlg::ShowCaptureIfTicked() {
     if (result != 0) {
         return result;
     }
-    SetCurrentImage(image.pixels.get(), image.width, image.height);
-    m_wndFinger->SetImage(g_imageBuffer, g_imageWidth, g_imageHeight);
+    if (!ShowAsCurrentImage(*this, image)) {
+        return IMAGE_SIZE_REFUSED;
+    }
     ShowResult(QString::fromLatin1(texts::IMAGE_UPLOADED));
     PumpMessages();
     return 0;
