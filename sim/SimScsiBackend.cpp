@@ -1,6 +1,7 @@
 #include "sim/SimScsiBackend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "protocol/Bytes.h"
@@ -58,16 +59,15 @@ SimScsiBackend::SimScsiBackend(SimModule& module) : m_module(module) {
 
 ScsiOutcome SimScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer,
                                   uint32_t count, uint32_t timeoutSeconds) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    SimScsiRequest request;
-    std::copy(std::begin(cdb), std::end(cdb), request.cdb.begin());
-    request.direction = direction;
-    request.count = count;
-    request.timeoutSeconds = timeoutSeconds;
-    m_requests.push_back(request);
-    if (m_requests.size() > SIM_SCSI_LOG_SIZE) {
-        m_requests.pop_front();
+    if (Stuck(cdb[1])) {
+        Log(cdb, direction, count, timeoutSeconds);
+        // Ends only as a stuck request on a real drive does: at the link's stop, its cap or its time-out.
+        const uint64_t timeoutMs = uint64_t{timeoutSeconds} * 1000;
+        WaitReadable(-1, static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, UINT32_MAX)), m_wait);
+        return {};
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    LogLocked(cdb, direction, count, timeoutSeconds);
 
     if (m_unplugScheduled) {
         if (m_requestsBeforeUnplug == 0) {
@@ -82,6 +82,35 @@ ScsiOutcome SimScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection directi
         return {};
     }
     return Serve(cdb, direction, buffer, count);
+}
+
+bool SimScsiBackend::Stuck(uint8_t subCode) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stuckSubCode == subCode;
+}
+
+void SimScsiBackend::Log(const uint8_t (&cdb)[6], ScsiDirection direction, uint32_t count,
+                         uint32_t timeoutSeconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    LogLocked(cdb, direction, count, timeoutSeconds);
+}
+
+void SimScsiBackend::LogLocked(const uint8_t (&cdb)[6], ScsiDirection direction, uint32_t count,
+                               uint32_t timeoutSeconds) {
+    SimScsiRequest request;
+    std::copy(std::begin(cdb), std::end(cdb), request.cdb.begin());
+    request.direction = direction;
+    request.count = count;
+    request.timeoutSeconds = timeoutSeconds;
+    m_requests.push_back(request);
+    if (m_requests.size() > SIM_SCSI_LOG_SIZE) {
+        m_requests.pop_front();
+    }
+}
+
+void SimScsiBackend::SetStuck(int subCode) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stuckSubCode = subCode;
 }
 
 ScsiOutcome SimScsiBackend::Serve(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer,

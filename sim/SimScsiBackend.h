@@ -60,6 +60,9 @@ public:
     // `wholeFirst` of them are still served in full. One sub-code at a time; ClearShortTransfers ends it.
     void SetShortTransfer(uint8_t subCode, uint32_t bytes, uint32_t wholeFirst = 0);
     void ClearShortTransfers();
+    // From now on requests with this sub-code hang as on a stuck drive (-1: none): each ends, not
+    // completed, only at the stop of the wait it was given, that wait's cap, or its own time-out.
+    void SetStuck(int subCode);
     // Every packet handed out from now on has a wrong checksum.
     void SetCorruptChecksums(bool corrupt);
     // Every response packet handed out from now on carries this result code (checksum kept right);
@@ -78,6 +81,9 @@ public:
     void ClearRequests();
 
 private:
+    bool Stuck(uint8_t subCode) const;
+    void Log(const uint8_t (&cdb)[6], ScsiDirection direction, uint32_t count, uint32_t timeoutSeconds);
+    void LogLocked(const uint8_t (&cdb)[6], ScsiDirection direction, uint32_t count, uint32_t timeoutSeconds);
     ScsiOutcome Serve(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer, uint32_t count);
     ScsiOutcome Dispatch(const uint8_t (&cdb)[6], uint8_t* buffer, uint32_t count);
     // The bytes a request of this sub-code moves under the short-transfer setting.
@@ -108,6 +114,7 @@ private:
     uint32_t m_fillerPolls = 0;
     uint32_t m_fillerLeft = 0;
     bool m_fillerForever = false;
+    int m_stuckSubCode = -1;
     uint8_t m_rejectStatus = SIM_SCSI_GOOD;
     bool m_unplugScheduled = false;
     uint32_t m_requestsBeforeUnplug = 0;

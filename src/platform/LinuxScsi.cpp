@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -19,6 +20,12 @@ namespace {
 // The driver byte without its "sense data present" flag: anything left means the request did not end.
 constexpr unsigned DRIVER_FAILURE_MASK = 0x07;
 constexpr size_t SENSE_SIZE = 32;
+// How long past a request's own time-out its report is waited for.
+constexpr uint32_t KERNEL_REPORT_MARGIN_MS = 1000;
+// The pause between tries to collect a request while another one's report keeps the node readable.
+constexpr uint32_t OTHER_READY_PAUSE_MS = 2;
+// The first driver version that queues sg_io_hdr requests.
+constexpr int SG_V3_VERSION = 30000;
 
 unsigned TimeoutMs(uint32_t seconds) {
     const uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
@@ -117,16 +124,12 @@ ScsiOutcome LinuxScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection direc
     io.mx_sb_len = sizeof(sense);
     io.sbp = sense;
     io.timeout = TimeoutMs(timeoutSeconds);
+    if (!CheckGenericNode(cdb)) {
+        return outcome;
+    }
+    io.pack_id = NextPackId();
 
-    // SG_IO blocks until the request ends whatever O_NONBLOCK says. It is not repeated after EINTR: the
-    // command may already have reached the module.
-    if (ioctl(m_fd, SG_IO, &io) != 0) {
-        const int error = errno;
-        if (error == ENODEV || error == ENXIO) {
-            m_gone = true;
-        }
-        TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) +
-              ": SG_IO failed: " + std::strerror(error) + " (errno " + std::to_string(error) + ")");
+    if (!Submit(cdb, io) || !Collect(cdb, io)) {
         return outcome;
     }
     outcome.completed = io.host_status == 0 && (io.driver_status & DRIVER_FAILURE_MASK) == 0;
@@ -136,6 +139,105 @@ ScsiOutcome LinuxScsiBackend::Issue(const uint8_t (&cdb)[6], ScsiDirection direc
         TraceFailedRequest(cdb, io, sense);
     }
     return outcome;
+}
+
+bool LinuxScsiBackend::CheckGenericNode(const uint8_t (&cdb)[6]) {
+    // Requests are written to the node: on anything but a SCSI generic node that would write to a file.
+    if (m_version == 0) {
+        int version = 0;
+        m_version = ioctl(m_fd, SG_GET_VERSION_NUM, &version) == 0 && version > 0 ? version : -1;
+    }
+    if (m_version < SG_V3_VERSION) {
+        TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) +
+              ": not a SCSI generic node that takes requests");
+        return false;
+    }
+    return true;
+}
+
+int LinuxScsiBackend::NextPackId() {
+    if (!m_packIdsForced) {
+        // Each read then collects its own request only, never one that a stop abandoned earlier.
+        int on = 1;
+        m_packIdsForced = ioctl(m_fd, SG_SET_FORCE_PACK_ID, &on) == 0;
+    }
+    m_packId = m_packId == INT_MAX ? 1 : m_packId + 1;
+    return m_packId;
+}
+
+void LinuxScsiBackend::NoteFailedCall(const uint8_t (&cdb)[6], const char* call, int error) {
+    if (error == ENODEV || error == ENXIO) {
+        m_gone = true;
+    }
+    TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) + ": " + call +
+          " failed: " + std::strerror(error) + " (errno " + std::to_string(error) + ")");
+}
+
+bool LinuxScsiBackend::Submit(const uint8_t (&cdb)[6], sg_io_hdr_t& io) {
+    // Queued rather than sent with SG_IO, which blocks until the request ends whatever a stop says. Not
+    // repeated after EINTR: the command may already have reached the module.
+    const ssize_t written = write(m_fd, &io, sizeof(io));
+    if (written != static_cast<ssize_t>(sizeof(io))) {
+        NoteFailedCall(cdb, "queueing the request", written < 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+bool LinuxScsiBackend::Collect(const uint8_t (&cdb)[6], sg_io_hdr_t& io) {
+    // The kernel ends the request at its time-out; its report gets a moment more to arrive.
+    const uint64_t waitMs = static_cast<uint64_t>(io.timeout) + KERNEL_REPORT_MARGIN_MS;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    WaitPacer pacer(m_wait);
+    bool otherReady = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0) {
+            return Abandon(cdb, "its time-out passed");
+        }
+        // An abandoned request that ended keeps the node readable: then only a short pause is waited.
+        const uint32_t slice =
+            otherReady ? OTHER_READY_PAUSE_MS : static_cast<uint32_t>(std::min<long>(left, UINT32_MAX));
+        const WaitEnd end = WaitReadable(otherReady ? -1 : m_fd, slice, m_wait, &pacer);
+        if (end == WaitEnd::Stopped) {
+            return Abandon(cdb, "a stop was asked for");
+        }
+        if (end == WaitEnd::Failed) {
+            NoteFailedCall(cdb, "waiting for the request", errno);
+            return false;
+        }
+        if (end == WaitEnd::TimedOut && !otherReady) {
+            return Abandon(
+                cdb, m_wait != nullptr && m_wait->capMs != 0 ? "the wait was capped" : "its time-out passed");
+        }
+        sg_io_hdr_t done{};
+        done.interface_id = 'S';
+        done.pack_id = io.pack_id;
+        const ssize_t got = read(m_fd, &done, sizeof(done));
+        if (got == static_cast<ssize_t>(sizeof(done)) && done.pack_id == io.pack_id) {
+            io = done;
+            return true;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            otherReady = m_packIdsForced;
+            continue;
+        }
+        NoteFailedCall(cdb, "collecting the request", got < 0 ? errno : EIO);
+        return false;
+    }
+}
+
+bool LinuxScsiBackend::Abandon(const uint8_t (&cdb)[6], const char* why) {
+    // The kernel keeps the request until it ends and drops its report when the node is closed; its data
+    // would only be copied out by a read, which never asks for it. Without reads by pack ID the next read
+    // could collect it into a buffer that is gone, so the node takes no more requests.
+    TRACE("LinuxScsiBackend::Issue - " + ScsiCommandText(cdb) + ": abandoned: " + why);
+    if (!m_packIdsForced) {
+        m_gone = true;
+    }
+    return false;
 }
 
 uint32_t ScsiBytesMoved(uint32_t requested, int resid) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <scsi/sg.h>
+
 #include <string>
 #include <vector>
 
@@ -14,14 +16,28 @@ public:
     LinuxScsiBackend(const LinuxScsiBackend&) = delete;
     LinuxScsiBackend& operator=(const LinuxScsiBackend&) = delete;
 
-    // A request that the kernel refuses, that times out or that the transport aborts has not completed.
-    // Once the drive is gone (ENODEV or ENXIO), every later request fails at once.
+    // A request that the kernel refuses, that times out or that the transport aborts has not completed,
+    // nor has one that the wait's stop or cap ended: that one is abandoned, and left to the kernel. Once
+    // the drive is gone (ENODEV or ENXIO), every later request fails at once.
     ScsiOutcome Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer, uint32_t count,
                       uint32_t timeoutSeconds) override;
 
 private:
+    // False, after a trace, unless the descriptor is a SCSI generic node of a driver that queues requests.
+    bool CheckGenericNode(const uint8_t (&cdb)[6]);
+    int NextPackId();
+    // Queues the request on the node.
+    bool Submit(const uint8_t (&cdb)[6], sg_io_hdr_t& io);
+    // Waits for the request's report and reads it into io; false when it failed or was abandoned.
+    bool Collect(const uint8_t (&cdb)[6], sg_io_hdr_t& io);
+    bool Abandon(const uint8_t (&cdb)[6], const char* why);
+    void NoteFailedCall(const uint8_t (&cdb)[6], const char* call, int error);
+
     int m_fd;
     bool m_gone = false;
+    int m_version = 0;  // the driver's; -1 when the node is none
+    bool m_packIdsForced = false;
+    int m_packId = 0;
 };
 
 // The bytes a request of `requested` bytes moved, in either direction, from the residue SG_IO reports

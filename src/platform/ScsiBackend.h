@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeviceWait.h"
+
 // One SCSI device that takes 6-byte command blocks: the module's drive on the USB path. The Linux
 // implementation sends SG_IO requests to the drive's SCSI generic node; the simulated module provides
 // another.
@@ -20,6 +22,12 @@ public:
     virtual ~ScsiBackend() = default;
     virtual ScsiOutcome Issue(const uint8_t (&cdb)[6], ScsiDirection direction, uint8_t* buffer,
                               uint32_t count, uint32_t timeoutSeconds) = 0;
+    // How requests wait from now on: the owning link's stop, pump and cap; null for a plain wait. The wait
+    // must outlive the backend or be replaced first. A request the stop or the cap ends has not completed.
+    void SetWait(const DeviceWait* wait) { m_wait = wait; }
+
+protected:
+    const DeviceWait* m_wait = nullptr;
 };
 
 // An open drive; null means none.

@@ -106,8 +106,12 @@ bool CCommunication::FlushObservers(uint32_t timeoutMs) {
 }
 
 void CCommunication::SetStopFd(int fd) {
-    m_pState->m_stopFd = fd;
+    m_pState->m_wait.stopFd = fd;
     m_pState->m_serialPort.SetWakeFd(fd);
+}
+
+void CCommunication::SetWaitPump(std::function<void()> pump) {
+    m_pState->m_wait.pump = std::move(pump);
 }
 
 void CCommunication::SetLegacy(bool bLegacy) {

@@ -90,6 +90,9 @@ public:
     // The descriptor of a stop event (platform/StopEvent.h), -1 for none: once it is raised every wait of
     // the link ends at once, in the middle of an exchange too, and the exchange fails as stopped.
     void SetStopFd(int fd);
+    // Run now and then while the link waits on the module's drive (a window pumps its events there, so
+    // that its Stop gets through); empty for none. It must never wait.
+    void SetWaitPump(std::function<void()> pump);
     // The earlier edition's command set, time-outs and poll limits.
     void SetLegacy(bool bLegacy);
     bool IsLegacy() const;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/DeviceWait.h"
 #include "protocol/LinkFailure.h"
 #include "protocol/LinkObservers.h"
 #include "protocol/PacketFormat.h"
@@ -35,9 +36,9 @@ struct LinkState {
     // The earlier edition's command set: its time-outs and poll limits, and its way of reading packets.
     bool m_bLegacy = false;
     LinkTimeouts m_timeouts;
-    // A stop event's descriptor (platform/StopEvent.h): once readable, every wait of the link ends at once
-    // and the exchange fails as stopped. -1 for none.
-    int m_stopFd = -1;
+    // The stop event (once raised, every wait of the link ends at once and the exchange fails as stopped),
+    // the pump run while a wait on the module's drive lasts, and the cap on each wait.
+    DeviceWait m_wait;
     // The failure of the last command or open; kind None after a success.
     LinkFailure m_failure;
     // Told of every failure as it happens, on the thread that uses the link; may be empty.

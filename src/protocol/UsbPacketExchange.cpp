@@ -61,23 +61,41 @@ private:
     uint32_t m_polls = 0;
 };
 
+// The pause before the next poll, in slices short enough for the link's pump to run on its schedule.
+void PauseBetweenPolls(const LinkState& link, WaitPacer& pacer) {
+    if (!link.m_wait.pump) {
+        Sleep(USB_POLL_INTERVAL_MS);
+        return;
+    }
+    for (uint32_t slept = 0; slept < USB_POLL_INTERVAL_MS; slept += WAIT_PUMP_EVERY_MS) {
+        Sleep(std::min(WAIT_PUMP_EVERY_MS, USB_POLL_INTERVAL_MS - slept));
+        pacer.Tick();
+        if (StopFdRaised(link.m_wait.stopFd)) {
+            return;
+        }
+    }
+}
+
 // Polls with the vendor sub-code until the first nCount bytes of the buffer hold something other than
 // filler; false when a poll fails or the limit is passed.
 bool PollUntilAnswered(LinkState& link, ScsiBackend* hDevice, PollCount& polls, uint8_t subCode,
                        uint32_t nCount, uint32_t timeoutSeconds) {
     const VendorCommand poll(subCode);
+    const uint32_t start = GetTickCount();
+    WaitPacer pacer(&link.m_wait);
     for (;;) {
-        if (StopFdRaised(link.m_stopFd)) {
+        if (StopFdRaised(link.m_wait.stopFd)) {
             link.Fail(MakeLinkFailure(LinkFailureKind::Stopped));
             return false;
         }
         // A head cut short would leave the bytes of the last packet in place of this one's.
         if (!ScsiReadWhole(hDevice, poll.cdb, link.m_packetBuffer, nCount, timeoutSeconds)) {
-            link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer));
+            const bool stopped = StopFdRaised(link.m_wait.stopFd);
+            link.Fail(MakeLinkFailure(stopped ? LinkFailureKind::Stopped : LinkFailureKind::NoAnswer));
             return false;
         }
-        Sleep(USB_POLL_INTERVAL_MS);
-        if (!polls.Next()) {
+        PauseBetweenPolls(link, pacer);
+        if (!polls.Next() || (link.m_wait.capMs != 0 && GetTickCount() - start >= link.m_wait.capMs)) {
             link.Fail(MakeLinkFailure(LinkFailureKind::NoAnswer, ERROR_TIMEOUT));
             return false;
         }

@@ -1,5 +1,6 @@
 #include "protocol/UsbPacketPort.h"
 
+#include "platform/StopEvent.h"
 #include "protocol/BulkTransferNote.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -10,16 +11,31 @@ void UsbPacketPort::Close() {
     m_link.m_hUsbDevice.reset();
 }
 
+ScsiBackend* UsbPacketPort::Drive() {
+    ScsiBackend* drive = m_link.m_hUsbDevice.get();
+    if (drive != nullptr) {
+        drive->SetWait(&m_link.State().m_wait);
+    }
+    return drive;
+}
+
+int UsbPacketPort::TransferFailed() {
+    if (StopFdRaised(m_link.State().m_wait.stopFd)) {
+        m_link.State().Fail(MakeLinkFailure(LinkFailureKind::Stopped));
+    }
+    return COMM_FAILED;
+}
+
 bool UsbPacketPort::SendCommand(uint16_t wCmd) {
-    return UsbSendCommandPacket(m_link.State(), m_link.m_hUsbDevice.get(), wCmd);
+    return UsbSendCommandPacket(m_link.State(), Drive(), wCmd);
 }
 
 bool UsbPacketPort::ReceiveData(uint16_t wCmd) {
-    return UsbReceiveDataPacket(m_link.State(), m_link.m_hUsbDevice.get(), wCmd);
+    return UsbReceiveDataPacket(m_link.State(), Drive(), wCmd);
 }
 
 bool UsbPacketPort::SendData(uint16_t wCmd) {
-    return UsbSendDataPacket(m_link.State(), m_link.m_hUsbDevice.get(), wCmd);
+    return UsbSendDataPacket(m_link.State(), Drive(), wCmd);
 }
 
 // Raw transfers tell nothing of how far a failed one got: only a whole transfer counts as moved.
@@ -27,8 +43,8 @@ bool UsbPacketPort::SendData(uint16_t wCmd) {
 int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
     BulkTransferAnnouncer transfer(m_link.State(), CMD_UP_IMAGE, false, true, nTotal);
-    if (!UsbReadImage(m_link.m_hUsbDevice.get(), pbyImage, nTotal, byType, m_link.IsLegacy())) {
-        return transfer.End(COMM_FAILED);
+    if (!UsbReadImage(Drive(), pbyImage, nTotal, byType, m_link.IsLegacy())) {
+        return transfer.End(TransferFailed());
     }
     transfer.Moved(total, total == uint64_t{2} * USB_IMAGE_HALF ? 2 : 1);
     return transfer.End(0);
@@ -37,8 +53,8 @@ int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) 
 int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
     BulkTransferAnnouncer transfer(m_link.State(), CMD_DOWN_IMAGE, true, true, nTotal);
-    if (!UsbWriteImage(m_link.m_hUsbDevice.get(), pbyImage, nTotal)) {
-        return transfer.End(COMM_FAILED);
+    if (!UsbWriteImage(Drive(), pbyImage, nTotal)) {
+        return transfer.End(TransferFailed());
     }
     transfer.Moved(total);
     return transfer.End(0);
@@ -46,8 +62,8 @@ int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
 
 int UsbPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
     BulkTransferAnnouncer transfer(m_link.State(), CMD_UPGRADE_FIRMWARE, true, true, dwLength);
-    if (!UsbWriteFirmware(m_link.m_hUsbDevice.get(), pbyData, dwLength, m_link.m_pStop)) {
-        return transfer.End(COMM_FAILED);
+    if (!UsbWriteFirmware(Drive(), pbyData, dwLength, m_link.m_pStop)) {
+        return transfer.End(TransferFailed());
     }
     transfer.Moved(dwLength,
                    static_cast<uint32_t>((uint64_t{dwLength} + USB_FIRMWARE_CHUNK - 1) / USB_FIRMWARE_CHUNK));

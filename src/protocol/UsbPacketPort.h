@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ScsiBackend.h"
 #include "protocol/PacketPort.h"
 
 class CCommunication;
@@ -23,5 +24,10 @@ public:
     void DiscardRestOfAnswer() override {}
 
 private:
+    // The link's drive, told to wait as the link does; null when none is open.
+    ScsiBackend* Drive();
+    // A raw transfer that failed: stopped when the link's stop was raised, else lost.
+    int TransferFailed();
+
     CCommunication& m_link;
 };

@@ -11,8 +11,10 @@
 #include "app/files/FilePicker.h"
 #include "app/files/FolderDlg.h"
 #include "protocol/ResultText.h"
+#include "sim/SimScsiBackend.h"
 #include "tests/app/ModuleFixture.h"
 #include "transport/Serial.h"
+#include "transport/UsbVendorCodes.h"
 
 namespace {
 
@@ -128,6 +130,38 @@ TEST_F(Templates, UpSaveOpenDownToAnotherId) {
     EXPECT_EQ(m_module.TemplateState(9), SimSlot::Valid);
     EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_DISCONNECT));
     EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_UP_TEMPLATE));
+}
+
+// A drive that never hands out the head of the template's data packet holds the window no longer than
+// until Stop: the link's wait pumps the window's events, and the Stop given there ends the wait.
+TEST_F(Templates, StopEndsTheWaitOfAStuckDrive) {
+    ConnectUsb();
+    const SimTemplate enrolled = Enrolled(3, 7);
+    auto* drive = dynamic_cast<SimScsiBackend*>(m_dlg->m_link.m_hUsbDevice.get());
+    ASSERT_NE(drive, nullptr);
+    drive->SetStuck(USB_RECEIVE_DATA_HEAD);
+    QTimer stopper;
+    int stops = 0;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (m_dlg->IsControlEnabled(IDC_STOP)) {
+            ++stops;
+            Click(IDC_STOP);
+        }
+    });
+    stopper.start(5);
+    ClickWithId(IDC_UP_TEMPLATE, QStringLiteral("3"));
+    stopper.stop();
+    EXPECT_GE(stops, 1);
+    EXPECT_EQ(m_dlg->m_link.LastFailure().kind, LinkFailureKind::Stopped);
+    EXPECT_NE(Result(), QStringLiteral("Success!"));
+    EXPECT_EQ(m_dlg->m_bTemplateLoaded, 0);
+    EXPECT_TRUE(m_dlg->IsControlEnabled(IDC_UP_TEMPLATE));
+
+    // The drive answers again: so does the window, the stop forgotten.
+    drive->SetStuck(-1);
+    ClickWithId(IDC_UP_TEMPLATE, QStringLiteral("3"));
+    EXPECT_EQ(m_dlg->m_bTemplateLoaded, 1);
+    EXPECT_EQ(Bytes(m_dlg->m_abyTemplate, TEMPLATE_SIZE), Bytes(enrolled));
 }
 
 TEST_F(Templates, DownTemplateOfADuplicateNamesTheOtherId) {

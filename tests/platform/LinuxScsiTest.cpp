@@ -155,7 +155,9 @@ TEST(LinuxScsiBackend, RequestOnANodeThatIsNoScsiDeviceFailsCleanly) {
         EXPECT_EQ(outcome.transferred, 0u);
     }
     ASSERT_EQ(trace.Lines().size(), 2u);
-    EXPECT_NE(trace.Lines()[0].find("SG_IO failed"), std::string::npos) << trace.Lines()[0];
+    EXPECT_NE(trace.Lines()[0].find("not a SCSI generic node"), std::string::npos) << trace.Lines()[0];
+    EXPECT_EQ(std::filesystem::file_size(system.DevRoot() + "/sg9"), std::string("not a drive").size())
+        << "nothing is written to a node that is no drive";
 
     // A data phase without a buffer never reaches the kernel.
     EXPECT_FALSE(drive->Issue(cdb, ScsiDirection::In, nullptr, 26, 3).completed);

@@ -13,6 +13,7 @@
 #include "protocol/Communication.h"
 #include "protocol/LinkState.h"
 #include "protocol/Packet.h"
+#include "protocol/StopCleanup.h"
 #include "protocol/UsbPacketExchange.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimScsiBackend.h"
@@ -176,6 +177,71 @@ TEST(StopEventWakesTheWait, OverTheSerialLineAndThroughTheDrive) {
         EXPECT_EQ(link.LastFailure().kind, LinkFailureKind::Stopped);
         link.CloseConnection();
     }
+}
+
+// The module's drive stuck in the middle of a request: the link's stop ends the wait, the link's pump runs
+// while it lasts, and the link works again once the drive answers.
+TEST(StopHook, AStuckDriveRequestEndsAtTheStop) {
+    SimModule module;
+    SimDriveSource drives;
+    drives.AddModuleDrive("sdz", module);
+    CCommunication link;
+    link.m_pDriveSource = &drives;
+    ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
+    auto* drive = dynamic_cast<SimScsiBackend*>(link.m_hUsbDevice.get());
+    ASSERT_NE(drive, nullptr);
+    StopEvent stop;
+    link.SetStopFd(stop.Fd());
+    int pumps = 0;
+    link.SetWaitPump([&] {
+        if (++pumps == 3) {
+            stop.Raise();
+        }
+    });
+    std::vector<int> ids(3000);
+    for (const int subCode : {USB_RECEIVE_RESPONSE, USB_RECEIVE_DATA_HEAD}) {
+        SCOPED_TRACE(subCode);
+        pumps = 0;
+        drive->SetStuck(subCode);
+        int count = 0;
+        EXPECT_EQ(link.GetEnrolledIdList(&count, ids.data(), 3000), COMM_FAILED);
+        EXPECT_EQ(link.LastFailure().kind, LinkFailureKind::Stopped);
+        EXPECT_EQ(pumps, 3);
+        drive->SetStuck(-1);
+        stop.Clear();
+        EXPECT_EQ(link.TestConnection(), 0);
+    }
+    link.SetWaitPump(nullptr);
+    link.SetStopFd(-1);
+}
+
+// Once a stop was raised, putting the module back waits a moment only on each request, however long the
+// request's own time-out (here the data head's, over an hour).
+TEST(StopHook, PuttingTheModuleBackWaitsOnAStuckDriveForAMomentOnly) {
+    SimModule module;
+    SimDriveSource drives;
+    drives.AddModuleDrive("sdz", module);
+    CCommunication link;
+    link.m_pDriveSource = &drives;
+    ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
+    auto* drive = dynamic_cast<SimScsiBackend*>(link.m_hUsbDevice.get());
+    ASSERT_NE(drive, nullptr);
+    StopEvent stop;
+    link.SetStopFd(stop.Fd());
+    stop.Raise();
+    std::vector<int> ids(3000);
+    for (const int subCode : {USB_RECEIVE_DATA_HEAD, USB_RECEIVE_RESPONSE}) {
+        SCOPED_TRACE(subCode);
+        drive->SetStuck(subCode);
+        StopCleanup cleanup(link);
+        int count = 0;
+        EXPECT_EQ(link.GetEnrolledIdList(&count, ids.data(), 3000), COMM_FAILED);
+        EXPECT_NE(link.LastFailure().kind, LinkFailureKind::Stopped);
+    }
+    drive->SetStuck(-1);
+    StopCleanup cleanup(link);
+    EXPECT_EQ(link.TestConnection(), 0) << "a drive that answers is answered in time";
+    link.SetStopFd(-1);
 }
 
 }  // namespace

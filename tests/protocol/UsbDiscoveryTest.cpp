@@ -213,7 +213,7 @@ TEST_F(SysfsDiscovery, TriesRemovableAndCdRomDrivesInNameOrderAndClosesThem) {
     std::vector<std::string> failedRequests;
     std::vector<std::string> passedOver;
     for (const std::string& line : trace.Lines()) {
-        if (line.find("SG_IO failed") != std::string::npos) {
+        if (line.find("not a SCSI generic node") != std::string::npos) {
             failedRequests.push_back(line);
         } else if (line.find("passed over ") != std::string::npos) {
             passedOver.push_back(line.substr(line.find("passed over ") + 12));

@@ -61,6 +61,8 @@ CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
     RouteMenu();
     InitControls();
     m_link.SetLegacy(IsLegacyEdition());
+    m_link.SetStopFd(m_stopEvent.Fd());
+    m_link.SetWaitPump([this] { PumpInLinkWait(); });
     // The link shows nothing: what it reports in a message box is shown here, as it happens.
     m_link.SetFailureSink([](const LinkFailure& failure) {
         if (!failure.text.empty()) {
@@ -118,15 +120,11 @@ void CRidgeonDlg::RouteCommands() {
             }
             // Nor may the link close under them: the workflow is asked to end first.
             if (m_nRunning > 0 && route.id == IDC_DISCONNECT) {
-                m_bCancel = 1;
+                RequestStop();
                 m_bDisconnectRequested = true;
                 return;
             }
-            ++m_nRunning;
-            (this->*route.handler)();
-            if (--m_nRunning == 0) {
-                FinishDeferredRequests();
-            }
+            RunHandler(route.handler);
         });
     }
     connect(m_cmbFpCount, &QComboBox::currentIndexChanged, this, [this] { OnFpCountChange(); });
@@ -161,11 +159,7 @@ void CRidgeonDlg::RouteMenu() {
             if (m_nRunning > 0) {
                 return;
             }
-            ++m_nRunning;
-            (this->*handler)();
-            if (--m_nRunning == 0) {
-                FinishDeferredRequests();
-            }
+            RunHandler(handler);
         });
     }
     // Closing the window ends a running workflow first, as the close box does.
@@ -308,7 +302,34 @@ void CRidgeonDlg::PumpMessages() {
 }
 
 void CRidgeonDlg::OnStop() {
+    RequestStop();
+}
+
+void CRidgeonDlg::RunHandler(void (CRidgeonDlg::*handler)()) {
+    if (++m_nRunning == 1) {
+        m_stopEvent.Clear();
+    }
+    (this->*handler)();
+    if (--m_nRunning == 0) {
+        FinishDeferredRequests();
+    }
+}
+
+void CRidgeonDlg::PumpInLinkWait() {
+    // Outside a handler nothing keeps a click from starting a second command on the waiting link.
+    if (m_nRunning == 0) {
+        return;
+    }
+    ++m_nInLinkWait;
+    PumpMessages();
+    --m_nInLinkWait;
+}
+
+void CRidgeonDlg::RequestStop() {
     m_bCancel = 1;
+    if (m_nInLinkWait > 0) {
+        m_stopEvent.Raise();
+    }
 }
 
 void CRidgeonDlg::OnFpCountChange() {
@@ -366,7 +387,7 @@ void CRidgeonDlg::FinishDeferredRequests() {
 void CRidgeonDlg::closeEvent(QCloseEvent* event) {
     // A workflow waiting for a finger ends first: the window closes when its handler returns.
     if (m_nRunning > 0) {
-        m_bCancel = 1;
+        RequestStop();
         m_bCloseRequested = true;
         event->ignore();
         return;
@@ -376,7 +397,7 @@ void CRidgeonDlg::closeEvent(QCloseEvent* event) {
 
 void CRidgeonDlg::reject() {
     if (m_nRunning > 0) {
-        m_bCancel = 1;
+        RequestStop();
         m_bCloseRequested = true;
         return;
     }

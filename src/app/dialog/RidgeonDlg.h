@@ -10,6 +10,7 @@
 #include "operations/Cancel.h"
 #include "operations/OperationSink.h"
 #include "operations/Outcome.h"
+#include "platform/StopEvent.h"
 #include "platform/Window.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -122,6 +123,10 @@ public:
     int m_bImageLoaded = 0;
     int m_bTemplateLoaded = 0;
     uint8_t m_abyTemplate[TEMPLATE_SIZE] = {};
+    // Raised by a Stop, a Disconnect or a close that comes while the link waits on the module: that wait
+    // ends at once. Cleared when the next handler starts. Declared before the link, which holds its
+    // descriptor.
+    StopEvent m_stopEvent;
     CCommunication m_link;
     QComboBox* m_cmbParamValue = nullptr;
     QComboBox* m_cmbImageType = nullptr;
@@ -159,8 +164,17 @@ private:
     // Carries out what was asked while handlers ran: a Disconnect, then closing the window.
     void FinishDeferredRequests();
 
+    // Runs a handler of a button or a menu command, keeping count of those running.
+    void RunHandler(void (CRidgeonDlg::*handler)());
+    // The link's pump while it waits on the module: the window's events, while a handler runs.
+    void PumpInLinkWait();
+    // Asks the running workflow to end, and the link's wait too when it is in one.
+    void RequestStop();
+
     // Handlers running: more than one only while a handler pumps events.
     int m_nRunning = 0;
+    // Pumps from inside a wait of the link.
+    int m_nInLinkWait = 0;
     bool m_bCloseRequested = false;
     const DialogProfile& m_profile;
 };
