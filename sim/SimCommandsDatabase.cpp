@@ -20,7 +20,7 @@ void SimModule::OnStoreTemplate(Exchange& x) {
     }
     if (m_params.duplicationCheck != 0) {
         int score = 0;
-        const int holder = FindMatch(*m_ram[buffer], 1, SIM_CAPACITY, score);
+        const int holder = FindMatch(*m_ram[buffer], 1, m_capacity, score);
         if (holder != 0) {
             uint8_t values[2];
             PutU16(values, static_cast<uint16_t>(holder));
@@ -199,8 +199,8 @@ void SimModule::OnGetUserCount(Exchange& x) {
 }
 
 void SimModule::OnGetEnrolledIdList(Exchange& x) {
-    std::vector<uint8_t> bitmap(SIM_ENROLLED_BITMAP_SIZE, 0);
-    for (int id = 1; id <= SIM_CAPACITY; ++id) {
+    std::vector<uint8_t> bitmap(SimEnrolledBitmapSize(m_capacity), 0);
+    for (int id = 1; id <= m_capacity; ++id) {
         if (m_slots[id].state != SimSlot::Empty) {
             bitmap[id / 8] = static_cast<uint8_t>(bitmap[id / 8] | (1 << (id % 8)));
         }

@@ -122,6 +122,10 @@ std::vector<SimPacket> SimModule::HandlePacket(const uint8_t* bytes, size_t size
 }
 
 void SimModule::Dispatch(Exchange& x) {
+    if (m_refusal != 0 && x.command == m_refusedCommand) {
+        Reply(x, m_refusal);
+        return;
+    }
     for (const Command& command : s_commands) {
         if (command.code == x.command) {
             (this->*command.handler)(x);

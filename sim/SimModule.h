@@ -17,12 +17,17 @@
 // driven by packets only and knows no transport: HandlePacket takes one complete host packet and returns
 // the packets the module sends in answer, in order. Every public method is safe to call from any thread.
 
+// The capacity a module starts with (the highest template ID it takes), and the largest it can be set to.
 constexpr int SIM_CAPACITY = 3000;
+constexpr int SIM_MAX_CAPACITY = 5000;
 constexpr int SIM_RAM_BUFFERS = 3;
 // The largest firmware image the module accepts.
 constexpr uint32_t SIM_MAX_FIRMWARE_SIZE = 8u * 1024 * 1024;
 // Bytes of the enrolled-ID bitmap: one bit for each ID from 0 to the capacity.
-constexpr size_t SIM_ENROLLED_BITMAP_SIZE = (SIM_CAPACITY + 1 + 7) / 8;
+constexpr size_t SimEnrolledBitmapSize(int capacity) {
+    return static_cast<size_t>(capacity + 1 + 7) / 8;
+}
+constexpr size_t SIM_ENROLLED_BITMAP_SIZE = SimEnrolledBitmapSize(SIM_CAPACITY);
 // Pixels in one image data packet.
 constexpr size_t SIM_IMAGE_CHUNK = 496;
 // Firmware bytes in one command data packet.
@@ -90,7 +95,16 @@ public:
     uint8_t DeviceId() const;
     uint32_t BaudRate() const;
 
-    // The template database, IDs 1 to SIM_CAPACITY, and the RAM buffers 0 to 2.
+    // The capacity: the database holds IDs 1 to it, and the module refuses a higher ID as an invalid
+    // template number (in a range too). A smaller capacity drops the templates above it. False, changing
+    // nothing, outside 1 to SIM_MAX_CAPACITY. The device information text stays as it is.
+    bool SetCapacity(int capacity);
+    int Capacity() const;
+    // Answers every command of this code with the result alone, as a module answers a command it does not
+    // take; result 0 ends it.
+    void RefuseCommand(uint16_t command, uint16_t result);
+
+    // The template database, IDs 1 to the capacity, and the RAM buffers 0 to 2.
     SimSlot TemplateState(int id) const;
     bool GetTemplate(int id, SimTemplate& out) const;
     bool SetTemplate(int id, const SimTemplate& bytes);
@@ -179,7 +193,7 @@ private:
     bool CheckId(Exchange& x, int id);
     bool CheckRange(Exchange& x, int first, int last);
     bool CheckBuffer(Exchange& x, int buffer, bool needTemplate);
-    bool IsValidId(int id) const { return id >= 1 && id <= SIM_CAPACITY; }
+    bool IsValidId(int id) const { return id >= 1 && id <= m_capacity; }
     std::optional<uint32_t> FingerOnSensor(bool& smeared) const;
     int Threshold() const;
     // The best-matching valid template in the range at the current security level, 0 if none.
@@ -230,7 +244,11 @@ private:
 
     mutable std::mutex m_mutex;
     SimParams m_params;
+    int m_capacity = SIM_CAPACITY;
+    // Indexed by ID: 0 to the capacity.
     std::vector<Slot> m_slots;
+    uint16_t m_refusedCommand = 0;
+    uint16_t m_refusal = 0;
     std::array<std::optional<SimTemplate>, SIM_RAM_BUFFERS> m_ram;
     std::array<uint8_t, MODULE_SN_SIZE> m_serialNumber{};
     std::string m_deviceInfo;

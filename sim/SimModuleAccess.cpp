@@ -144,6 +144,27 @@ uint32_t SimModule::BaudRate() const {
     return SimBaudRate(m_params.baudIndex);
 }
 
+bool SimModule::SetCapacity(int capacity) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (capacity < 1 || capacity > SIM_MAX_CAPACITY) {
+        return false;
+    }
+    m_capacity = capacity;
+    m_slots.resize(static_cast<size_t>(capacity) + 1);
+    return true;
+}
+
+int SimModule::Capacity() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_capacity;
+}
+
+void SimModule::RefuseCommand(uint16_t command, uint16_t result) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusedCommand = command;
+    m_refusal = result;
+}
+
 SimSlot SimModule::TemplateState(int id) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return IsValidId(id) ? m_slots[id].state : SimSlot::Empty;

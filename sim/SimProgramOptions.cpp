@@ -6,7 +6,8 @@
 
 const char SIM_PROGRAM_USAGE[] =
     "usage: whorlix-sim [--link PATH] [--baud N] [--device-id N] [--finger-every MS] [--finger-after MS] "
-    "[--finger ID] [--capture-time MS] [--pace] [--drop N] [--corrupt N] [--delay MS] [--late-once MS] "
+    "[--finger ID] [--capture-time MS] [--capacity N] [--pace] [--drop N] [--corrupt N] [--delay MS] "
+    "[--late-once MS] "
     "[--stall-after N] "
     "[--silent] [--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help] [--version]";
 
@@ -21,6 +22,7 @@ const char SIM_PROGRAM_HELP[] =
     "  --finger-after MS  lay a finger on the sensor MS milliseconds after it is switched on, for 1 s\n"
     "  --finger ID        the finger laid on by --finger-every and --finger-after (default 1)\n"
     "  --capture-time MS  how long each capture attempt takes, finger or not, 0 to 10000 (default 40)\n"
+    "  --capacity N       the highest template ID the module takes, 1 to 5000 (default 3000)\n"
     "  --pace             move bytes no faster than the baud rate allows\n"
     "  --help             show this text\n"
     "  --version          print the version\n"
@@ -59,6 +61,7 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"--finger-after", 1, 3600000, [](SimProgramOptions& o, uint32_t v) { o.fingerAfter = v; }},
     {"--finger", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.finger = v; }},
     {"--capture-time", 0, 10000, [](SimProgramOptions& o, uint32_t v) { o.captureMs = v; }},
+    {"--capacity", 1, SIM_MAX_CAPACITY, [](SimProgramOptions& o, uint32_t v) { o.capacity = v; }},
     {"--drop", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.dropPacket = v; }},
     {"--corrupt", 1, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.corruptPacket = v; }},
     {"--delay", 0, 600000, [](SimProgramOptions& o, uint32_t v) { o.delayMs = v; }},

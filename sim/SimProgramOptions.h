@@ -13,7 +13,8 @@ struct SimProgramOptions {
     uint32_t fingerEvery = 0;
     uint32_t fingerAfter = 0;
     uint32_t finger = 1;
-    uint32_t captureMs = 40;  // each capture attempt, as a sensor takes it
+    uint32_t captureMs = 40;   // each capture attempt, as a sensor takes it
+    uint32_t capacity = 3000;  // the highest template ID the module takes
     bool pace = false;
     bool help = false;
     bool version = false;

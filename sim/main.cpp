@@ -33,6 +33,7 @@ void SetUpModule(const SimProgramOptions& options, SimModule& module) {
     module.SetParam(PARAM_BAUDRATE, SimBaudIndex(options.baud));
     module.SetParam(PARAM_DEVICE_ID, options.deviceId);
     module.SetCaptureTime(options.captureMs);
+    module.SetCapacity(static_cast<int>(options.capacity));
     if (options.fingerEvery == 0 && options.fingerAfter == 0) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/CommandSupport.h"
@@ -42,9 +43,8 @@ std::string IdText(const std::vector<int>& ids) {
     return text;
 }
 
-// The hint to give a higher --capacity, where there is a higher one.
-std::string CapacityHint(int capacity) {
-    return capacity < Capacities(false).Highest() ? " (give --capacity)" : "";
+int HighestId(const std::vector<int>& ids) {
+    return ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
 }
 
 // What an incomplete backup lacks: "2 templates of the module are missing from it", or without a count where
@@ -58,9 +58,14 @@ std::string MissingText(const Backup& backup) {
            (missing == 1 ? "is" : "are") + " missing from it";
 }
 
+// Whether someone can be asked: stdin and stderr are a terminal.
+bool CanAsk() {
+    return isatty(STDIN_FILENO) == 1 && StderrIsTerminal();
+}
+
 // Asks on the terminal; true for an answer starting with y. Never asks when no one can answer.
-bool CleanConfirmed(int capacity) {
-    if (isatty(STDIN_FILENO) != 1 || !StderrIsTerminal()) {
+bool AskClean(int capacity) {
+    if (!CanAsk()) {
         return false;
     }
     std::fprintf(stderr, "Delete every template on the module (IDs 1 to %d) before the restore? [y/N] ",
@@ -108,8 +113,14 @@ JsonObject IdJson(const IdReport& line) {
     return object;
 }
 
+// "--clean deletes every template on the module (IDs 1 to 500); add --yes to do it".
+std::string CleanRefusal(const std::string& top) {
+    return "--clean deletes every template on the module (IDs 1 to " + top + "); add --yes to do it";
+}
+
 // The outcome of a restore that ended before its writes or in the middle of them.
-void SetRestoreEnd(CliReport& report, const RestoreReport& restore, int capacity) {
+void SetRestoreEnd(CliReport& report, const RestoreReport& restore, const CapacityList& list,
+                   const CapacityOutcome& capacity) {
     switch (restore.status) {
         case RestoreStatus::Done:
             SetResult(report, 0, "Result : Success");
@@ -126,8 +137,12 @@ void SetRestoreEnd(CliReport& report, const RestoreReport& restore, int capacity
             break;
         case RestoreStatus::OutOfRange:
             SetError(report, CLI_EXIT_USAGE,
-                     "the backup holds IDs above the capacity " + std::to_string(capacity) + ": " +
-                         IdText(restore.conflicts) + CapacityHint(capacity) + "; nothing was written");
+                     "the backup holds IDs above the capacity " + std::to_string(capacity.capacity) + ": " +
+                         IdText(restore.conflicts) +
+                         CapacityHintText(
+                             capacity.capacity, CapacitySourceText(capacity.source),
+                             HigherCapacities(list, capacity.capacity, HighestId(restore.conflicts))) +
+                         "; nothing was written");
             break;
         case RestoreStatus::Refused:
             SetFailure(report, CLI_EXIT_MODULE,
@@ -177,7 +192,6 @@ bool ReadBackupForCommand(CliContext& context, CliReport& report, const std::str
 std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliReport& report,
                                                      const CommandArgs& args, const Backup& backup) {
     RestoreOptions options;
-    options.capacity = context.link.m_nFpCount;
     options.edition = CliBackupEdition(context);
     if (const std::string* policy = args.Value("--policy")) {
         const std::optional<RestorePolicy> chosen = PolicyFromText(*policy);
@@ -199,16 +213,26 @@ std::optional<RestoreOptions> RestoreOptionsFromArgs(CliContext& context, CliRep
                             CountedTemplates(static_cast<int64_t>(backup.templates.size())) + " it holds");
     }
     options.clean = args.Has("--clean");
-    if (options.clean && !args.Has("--yes") && !CleanConfirmed(context.link.m_nFpCount)) {
+    if (options.clean && !args.Has("--yes") && !CanAsk()) {
+        // Nothing is sent before --yes: without --capacity the capacity is not known yet.
         Refuse(context, report, CLI_EXIT_USAGE,
-               "--clean deletes every template on the module (IDs 1 to " +
-                   std::to_string(context.link.m_nFpCount) + "); add --yes to do it");
+               CleanRefusal(context.options.capacityGiven ? std::to_string(context.options.capacity)
+                                                          : "the module's capacity"));
         return std::nullopt;
     }
     return options;
 }
 
-int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) {
+bool ConfirmClean(CliContext& context, CliReport& report, const CommandArgs& args, int capacity) {
+    if (!args.Has("--clean") || args.Has("--yes") || AskClean(capacity)) {
+        return true;
+    }
+    Refuse(context, report, CLI_EXIT_USAGE, CleanRefusal(std::to_string(capacity)));
+    return false;
+}
+
+int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run,
+                  const std::vector<std::string>& capacityLines) {
     const int count = static_cast<int>(run.backup.templates.size());
     std::vector<int> unread;
     for (const UnreadId& id : run.backup.unread) {
@@ -236,8 +260,11 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
             return Refuse(context, report, CLI_EXIT_FILE,
                           std::string(texts::BACKUP_FILE_CREATE_ERROR) + " " + run.fileDetail);
     }
+    report.lines = capacityLines;
     if (unread.empty()) {
-        return Finish(context, report, 0, "Result : Success\r\nBacked up " + CountedTemplates(count) + ".");
+        SetResult(report, 0, "Result : Success\r\nBacked up " + CountedTemplates(count) + ".");
+        report.lines.insert(report.lines.begin(), capacityLines.begin(), capacityLines.end());
+        return context.output.Emit(report);
     }
     for (const UnreadId& id : run.backup.unread) {
         report.lines.push_back(std::to_string(id.id) + " unread: " + LinkResultText(id.result));
@@ -248,9 +275,13 @@ int EmitBackupRun(CliContext& context, CliReport& report, const BackupRun& run) 
     return context.output.Emit(report);
 }
 
-void FillRestoreReport(CliReport& report, const RestoreReport& restore, int capacity) {
-    SetRestoreEnd(report, restore, capacity);
-    report.lines.clear();
+namespace {
+
+// The report's fields and lines for a restore, without emitting it.
+void FillRestoreReport(CliReport& report, const RestoreReport& restore, const CapacityList& list,
+                       const CapacityOutcome& capacity, const std::vector<std::string>& capacityLines) {
+    SetRestoreEnd(report, restore, list, capacity);
+    report.lines = capacityLines;
     std::vector<JsonObject> ids;
     for (const IdReport& line : restore.ids) {
         if (restore.duplicateCheckChanged || line.outcome != IdOutcome::NotWritten) {
@@ -270,8 +301,11 @@ void FillRestoreReport(CliReport& report, const RestoreReport& restore, int capa
     report.linesAreNotice = false;
 }
 
-int EmitRestoreReport(CliContext& context, CliReport& report, const RestoreReport& restore) {
-    FillRestoreReport(report, restore, context.link.m_nFpCount);
+}  // namespace
+
+int EmitRestoreReport(CliContext& context, CliReport& report, const RestoreReport& restore,
+                      const CapacityOutcome& capacity, const std::vector<std::string>& capacityLines) {
+    FillRestoreReport(report, restore, Capacities(context.options.legacy), capacity, capacityLines);
     if (!restore.duplicateCheckRestored) {
         context.output.Warn("the duplication check could not be put back");
     }

@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonObject.h"
+#include "cli/LinkSession.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "operations/Texts.h"
@@ -47,15 +48,16 @@ int RunBackup(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE is required: the backup file to write");
     }
     if (RefuseUnwritable(context, report, *path, texts::BACKUP_FILE_CREATE_ERROR) ||
-        !Connect(context, report)) {
+        !ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     report.fields.AddString("file", *path);
-    const BackupRun run =
-        BackUpModuleToFile(context.link, *path, {context.link.m_nFpCount, CliBackupEdition(context)},
-                           CliBackupProgress(context));
+    const CapacityOutcome& capacity = context.session.Capacity();
+    const std::vector<std::string> capacityLines = {ReportCapacity(report, capacity)};
+    const BackupRun run = BackUpModuleToFile(
+        context.link, *path, {capacity.capacity, CliBackupEdition(context)}, CliBackupProgress(context));
     context.progress.Finish();
-    return EmitBackupRun(context, report, run);
+    return EmitBackupRun(context, report, run, capacityLines);
 }
 
 int RunRestore(CliContext& context, const CommandArgs& args) {
@@ -65,27 +67,34 @@ int RunRestore(CliContext& context, const CommandArgs& args) {
     if (!ReadBackupForCommand(context, report, path, backup)) {
         return report.exitStatus;
     }
-    const std::optional<RestoreOptions> options = RestoreOptionsFromArgs(context, report, args, backup);
-    if (!options || !Connect(context, report)) {
+    std::optional<RestoreOptions> options = RestoreOptionsFromArgs(context, report, args, backup);
+    if (!options || !ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
+    const CapacityOutcome& capacity = context.session.Capacity();
+    if (!ConfirmClean(context, report, args, capacity.capacity)) {
+        return report.exitStatus;
+    }
+    options->capacity = capacity.capacity;
     report.fields.AddString("file", path);
+    const std::vector<std::string> capacityLines = {ReportCapacity(report, capacity)};
     const RestoreReport restore = RestoreBackup(context.link, backup, *options, CliBackupProgress(context));
     context.progress.Finish();
-    return EmitRestoreReport(context, report, restore);
+    return EmitRestoreReport(context, report, restore, capacity, capacityLines);
 }
 
 int RunCompare(CliContext& context, const CommandArgs& args) {
     CliReport report("compare");
     const std::string& path = args.Arguments()[0];
     Backup backup;
-    if (!ReadBackupForCommand(context, report, path, backup) || !Connect(context, report)) {
+    if (!ReadBackupForCommand(context, report, path, backup) || !ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     report.fields.AddString("file", path);
-    const CompareReport compare =
-        CompareWithModule(context.link, backup, {context.link.m_nFpCount, CliBackupEdition(context)},
-                          CliBackupProgress(context));
+    const CapacityOutcome& capacity = context.session.Capacity();
+    const std::string capacityLine = ReportCapacity(report, capacity);
+    const CompareReport compare = CompareWithModule(
+        context.link, backup, {capacity.capacity, CliBackupEdition(context)}, CliBackupProgress(context));
     context.progress.Finish();
     switch (compare.status) {
         case CompareStatus::Done:
@@ -96,6 +105,7 @@ int RunCompare(CliContext& context, const CommandArgs& args) {
         case CompareStatus::ModuleFailed:
             return Finish(context, report, compare.result, "");
     }
+    report.lines.push_back(capacityLine);
     FillCompareReport(report, compare);
     if (compare.Equal()) {
         report.lines.push_back("Result : Same");

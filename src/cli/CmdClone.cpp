@@ -91,6 +91,16 @@ bool OpenSide(CliContext& context, CliReport& report, LinkSession& session, cons
     return true;
 }
 
+// The capacity of one side's module; false after the failure was reported.
+bool SideCapacity(CliContext& context, CliReport& report, LinkSession& session) {
+    const CapacityOutcome& capacity = session.Capacity();
+    if (!capacity.Ok()) {
+        Finish(context, report, capacity.result, "");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunClone(CliContext& context, const CommandArgs& args) {
@@ -122,13 +132,30 @@ int RunClone(CliContext& context, const CommandArgs& args) {
         !OpenSide(context, report, targetSession, "--to " + *to)) {
         return report.exitStatus;
     }
+    // Each module's own capacity: the source's bounds what is read, the target's what is written and cleaned.
+    if (!SideCapacity(context, report, sourceSession) || !SideCapacity(context, report, targetSession)) {
+        return report.exitStatus;
+    }
+    const CapacityOutcome& sourceCapacity = sourceSession.Capacity();
+    const CapacityOutcome& targetCapacity = targetSession.Capacity();
+    if (!ConfirmClean(context, report, args, targetCapacity.capacity)) {
+        return report.exitStatus;
+    }
+    const std::vector<std::string> capacityLines = {ReportCapacity(report, sourceCapacity, "from_", "--from"),
+                                                    ReportCapacity(report, targetCapacity, "to_", "--to")};
     const CloneOutcome clone = CloneModule(
-        sourceLink, targetLink, {sourceLink.m_nFpCount, CliBackupEdition(context)},
-        [&](const Backup& backup) { return RestoreOptionsFromArgs(context, report, args, backup); },
+        sourceLink, targetLink, {sourceCapacity.capacity, CliBackupEdition(context)},
+        [&](const Backup& backup) {
+            std::optional<RestoreOptions> options = RestoreOptionsFromArgs(context, report, args, backup);
+            if (options) {
+                options->capacity = targetCapacity.capacity;
+            }
+            return options;
+        },
         CliBackupProgress(context));
     context.progress.Finish();
     if (clone.read.status != BackupRunStatus::Done) {
-        return EmitBackupRun(context, report, clone.read);
+        return EmitBackupRun(context, report, clone.read, capacityLines);
     }
     if (clone.restoreRan) {
         report.fields.AddInt("templates", static_cast<int64_t>(clone.read.backup.templates.size()));
@@ -136,5 +163,6 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     if (!clone.restoreRan || clone.restore.status != RestoreStatus::Done) {
         KeepBackup(context, report, clone.read.backup, *from);
     }
-    return clone.restoreRan ? EmitRestoreReport(context, report, clone.restore) : report.exitStatus;
+    return clone.restoreRan ? EmitRestoreReport(context, report, clone.restore, targetCapacity, capacityLines)
+                            : report.exitStatus;
 }

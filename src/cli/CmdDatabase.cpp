@@ -1,11 +1,13 @@
 // The template database: count, list, first empty ID, status, broken templates, delete.
-#include <functional>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/LinkSession.h"
 #include "cli/NumberText.h"
 #include "cli/OperationReport.h"
 #include "cli/Output.h"
@@ -26,14 +28,14 @@ int EmitValues(CliContext& context, CliReport& report, const Outcome& outcome,
     return context.output.Emit(report);
 }
 
-// "A-B" with 1 <= A <= B <= the capacity.
-bool ParseRange(const std::string& text, int capacity, int& first, int& last) {
+// "A-B" with 1 <= A <= B <= the bound.
+bool ParseRange(const std::string& text, int bound, int& first, int& last) {
     const size_t dash = text.find('-');
     if (dash == std::string::npos) {
         return false;
     }
-    const auto a = ParseDecimal(text.substr(0, dash), 1, capacity);
-    const auto b = ParseDecimal(text.substr(dash + 1), 1, capacity);
+    const auto a = ParseDecimal(text.substr(0, dash), 1, bound);
+    const auto b = ParseDecimal(text.substr(dash + 1), 1, bound);
     if (!a || !b || *a > *b) {
         return false;
     }
@@ -42,25 +44,29 @@ bool ParseRange(const std::string& text, int capacity, int& first, int& last) {
     return true;
 }
 
-// Connects and runs the delete; the report names the IDs it was sent for.
-int Delete(CliContext& context, CliReport& report, const std::function<DeleteOutcome()>& remove) {
-    if (!Connect(context, report)) {
-        return report.exitStatus;
-    }
-    const DeleteOutcome outcome = remove();
+// The report of a delete names the IDs it was sent for, and the capacity when it was every ID up to it.
+int EmitDelete(CliContext& context, CliReport& report, const DeleteOutcome& outcome,
+               const CapacityOutcome* capacity = nullptr) {
     report.fields.AddInt("first_id", outcome.first).AddInt("last_id", outcome.last);
-    return context.output.Emit(SetOutcome(report, outcome));
+    SetOutcome(report, outcome);
+    if (capacity != nullptr) {
+        ReportCapacityFirst(report, *capacity);
+    }
+    return context.output.Emit(report);
 }
 
-int DeleteRange(CliContext& context, CliReport& report, int first, int last) {
-    return Delete(context, report, [&context, first, last] { return DeleteIds(context.link, first, last); });
+int DeleteRange(CliContext& context, CliReport& report, const std::string& given, int first, int last) {
+    if (!ConnectForId(context, report, given, last)) {
+        return report.exitStatus;
+    }
+    return EmitDelete(context, report, DeleteIds(context.link, first, last));
 }
 
 }  // namespace
 
 int RunCount(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("count");
-    if (!Connect(context, report)) {
+    if (!ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     const CountOutcome outcome = CountUsers(context.link);
@@ -72,7 +78,7 @@ int RunCount(CliContext& context, const CommandArgs& /*args*/) {
 
 int RunList(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("list");
-    if (!Connect(context, report)) {
+    if (!ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     const IdListOutcome outcome = ListEnrolledIds(context.link);
@@ -89,7 +95,7 @@ int RunList(CliContext& context, const CommandArgs& /*args*/) {
 
 int RunEmptyId(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("empty-id");
-    if (!Connect(context, report)) {
+    if (!ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     const IdOutcome outcome = FindEmptyId(context.link);
@@ -105,7 +111,7 @@ int RunStatus(CliContext& context, const CommandArgs& args) {
     if (!id) {
         return report.exitStatus;
     }
-    if (!Connect(context, report)) {
+    if (!ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
@@ -119,7 +125,7 @@ int RunStatus(CliContext& context, const CommandArgs& args) {
 
 int RunBroken(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("broken");
-    if (!Connect(context, report)) {
+    if (!ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     const BrokenOutcome outcome = FindBrokenIds(context.link);
@@ -138,23 +144,33 @@ int RunDelete(CliContext& context, const CommandArgs& args) {
     }
     if (args.Has("--id")) {
         const std::optional<int> id = UserIdOption(context, report, args, "--id");
-        return id ? DeleteRange(context, report, *id, *id) : report.exitStatus;
+        return id ? DeleteRange(context, report, "--id " + std::to_string(*id), *id, *id) : report.exitStatus;
     }
     int first = 0;
     int last = 0;
-    if (!ParseRange(*args.Value("--range"), context.link.m_nFpCount, first, last)) {
-        return Refuse(context, report, CLI_EXIT_USAGE,
-                      "--range " + *args.Value("--range") + ": " + UserIdRangeText(context.link.m_nFpCount));
+    const std::string given = "--range " + *args.Value("--range");
+    const int bound = UserIdBound(context.options);
+    if (!ParseRange(*args.Value("--range"), bound, first, last)) {
+        const bool numbers = ParseRange(*args.Value("--range"), INT32_MAX, first, last);
+        return Refuse(
+            context, report, CLI_EXIT_USAGE,
+            given + ": " +
+                UserIdRefusal(context.options, numbers ? std::optional<int64_t>(last) : std::nullopt));
     }
-    return DeleteRange(context, report, first, last);
+    return DeleteRange(context, report, given, first, last);
 }
 
 int RunDeleteAll(CliContext& context, const CommandArgs& args) {
     CliReport report("delete-all");
     if (!args.Has("--yes")) {
+        // Nothing is sent before --yes: without --capacity the capacity is not known yet.
+        const std::string top = context.options.capacityGiven ? std::to_string(context.options.capacity)
+                                                              : "the module's capacity";
         return Refuse(context, report, CLI_EXIT_USAGE,
-                      "delete-all deletes every template (IDs 1 to " +
-                          std::to_string(context.link.m_nFpCount) + "); add --yes to do it");
+                      "delete-all deletes every template (IDs 1 to " + top + "); add --yes to do it");
     }
-    return Delete(context, report, [&context] { return DeleteAll(context.link); });
+    if (!ConnectWithCapacity(context, report)) {
+        return report.exitStatus;
+    }
+    return EmitDelete(context, report, DeleteAll(context.link), &context.session.Capacity());
 }

@@ -5,6 +5,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/LinkSession.h"
 #include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "cli/ParamReport.h"
@@ -41,7 +42,13 @@ int RunInfo(CliContext& context, const CommandArgs& /*args*/) {
     if (!outcome.Ok()) {
         return context.output.Emit(SetOutcome(report, outcome));
     }
-    report.lines = {texts::DEVICE_INFO + *outcome.info, "SN : " + *outcome.serialNumber};
+    // The capacity is found by what the protocol defines, not read from the information text.
+    const CapacityOutcome& capacity = context.session.Capacity();
+    if (!capacity.Ok()) {
+        return Finish(context, report, capacity.result, "");
+    }
+    report.lines = {texts::DEVICE_INFO + *outcome.info, "SN : " + *outcome.serialNumber,
+                    ReportCapacity(report, capacity)};
     AddParams(report, outcome.params);
     report.hasResult = true;
     report.text = outcome.text;

@@ -28,7 +28,7 @@ int RunEnroll(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     const int captures = static_cast<int>(args.Int("--captures").value_or(ENROLL_MOST_CAPTURES));
-    if (!Connect(context, report)) {
+    if (!ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
@@ -39,7 +39,7 @@ int RunEnroll(CliContext& context, const CommandArgs& args) {
 int RunVerify(CliContext& context, const CommandArgs& args) {
     CliReport report("verify");
     const std::optional<int> id = UserIdOption(context, report, args, "--id");
-    if (!id || !Connect(context, report)) {
+    if (!id || !ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
@@ -50,7 +50,7 @@ int RunVerify(CliContext& context, const CommandArgs& args) {
 
 int RunIdentify(CliContext& context, const CommandArgs& args) {
     CliReport report("identify");
-    if (!Connect(context, report)) {
+    if (!ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     CliSink sink(context);

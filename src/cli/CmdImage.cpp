@@ -73,7 +73,8 @@ int RunEnrollImages(CliContext& context, const CommandArgs& args) {
         return report.exitStatus;
     }
     std::vector<FingerImage> images;
-    if (LoadImages(context, report, args.Arguments(), images) != CLI_EXIT_OK || !Connect(context, report)) {
+    if (LoadImages(context, report, args.Arguments(), images) != CLI_EXIT_OK ||
+        !ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
@@ -93,7 +94,8 @@ int RunEnrollImages(CliContext& context, const CommandArgs& args) {
 int RunIdentifyImage(CliContext& context, const CommandArgs& args) {
     CliReport report("identify-image");
     std::vector<FingerImage> images;
-    if (LoadImages(context, report, args.Arguments(), images) != CLI_EXIT_OK || !Connect(context, report)) {
+    if (LoadImages(context, report, args.Arguments(), images) != CLI_EXIT_OK ||
+        !ConnectWithCapacity(context, report)) {
         return report.exitStatus;
     }
     const FingerImage& image = images.front();

@@ -10,7 +10,7 @@
 int RunNoteGet(CliContext& context, const CommandArgs& args) {
     CliReport report("note get");
     const std::optional<int> id = UserIdOption(context, report, args, "--id");
-    if (!id || !Connect(context, report)) {
+    if (!id || !ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id);
@@ -34,7 +34,8 @@ int RunNoteSet(CliContext& context, const CommandArgs& args) {
     // The text on the command line is in the system's character set already, as the module takes it.
     UseSystemCharacterSet();
     const std::string& note = args.Arguments()[0];
-    if (RefuseTooLong(context, report, NoteTooLong(note)) || !Connect(context, report)) {
+    if (RefuseTooLong(context, report, NoteTooLong(note)) ||
+        !ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id).AddString("note", NarrowToUtf8(note));

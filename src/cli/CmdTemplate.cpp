@@ -9,6 +9,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "cli/LinkSession.h"
 #include "cli/OperationReport.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
@@ -74,7 +75,7 @@ int RunTemplateGet(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_USAGE, "-o FILE is required: the template file to write");
     }
     if (RefuseUnwritable(context, report, *path, texts::TEMPLATE_FILE_CREATE_ERROR) ||
-        !Connect(context, report)) {
+        !ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id).AddString("file", *path);
@@ -106,7 +107,7 @@ int RunTemplatePut(CliContext& context, const CommandArgs& args) {
     if (file.read == TemplateFileRead::WrongSize) {
         return Refuse(context, report, CLI_EXIT_FILE, path + ": " + TemplateFileReason(file));
     }
-    if (!Connect(context, report)) {
+    if (!ConnectForId(context, report, "--id " + std::to_string(*id), *id)) {
         return report.exitStatus;
     }
     report.fields.AddInt("id", *id).AddString("file", path);
@@ -125,7 +126,12 @@ int RunTemplatePutDir(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_FILE, folder + ": cannot read the folder" + Reason(error));
     }
     const std::vector<std::string> files = ListTemplateFiles(folder);
-    if (!Connect(context, report)) {
+    // The batch ends at the capacity, which is needed only when the files could go past an ID that every
+    // capacity holds.
+    const bool mayPassEveryCapacity =
+        *fromId + static_cast<int64_t>(files.size()) - 1 > context.session.Capacities().Lowest();
+    if (!ConnectForId(context, report, "--from-id " + std::to_string(*fromId), *fromId) ||
+        (mayPassEveryCapacity && !ConnectWithCapacity(context, report))) {
         return report.exitStatus;
     }
     BatchSink sink(context);

@@ -198,8 +198,10 @@ std::string Conflict(const GlobalOptions& options, const CliCommand& command) {
     return {};
 }
 
-// A user ID (1 to the capacity) of every option that takes one; empty when all are within.
-std::string CheckUserIds(const CommandApp& chosen, int capacity, CommandArgs& args) {
+// A user ID (1 to UserIdBound) of every option that takes one; empty when all are within. An ID above the
+// capacity --capacity gave is told which capacities take it.
+std::string CheckUserIds(const CommandApp& chosen, const GlobalOptions& options, CommandArgs& args) {
+    const int bound = UserIdBound(options);
     for (const ParsedOption& entry : chosen.options) {
         const CliOption& option = *entry.option;
         const std::string name = LongName(option);
@@ -207,9 +209,9 @@ std::string CheckUserIds(const CommandApp& chosen, int capacity, CommandArgs& ar
         if (option.kind != OptionKind::Number || option.bound != NumberBound::UserId || text == nullptr) {
             continue;
         }
-        const std::optional<int64_t> id = ParseDecimal(*text, 1, capacity);
+        const std::optional<int64_t> id = ParseDecimal(*text, 1, bound);
         if (!id) {
-            return name + " " + *text + ": " + UserIdRangeText(capacity);
+            return name + " " + *text + ": " + UserIdRefusal(options, ParseDecimal(*text, 1, INT32_MAX));
         }
         args.SetNumber(name, *id);
     }
@@ -336,7 +338,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, EnvironmentLooku
         }
     }
     if (wrong.empty()) {
-        wrong = CheckUserIds(*chosen, line.options.capacity, line.args);
+        wrong = CheckUserIds(*chosen, line.options, line.args);
     }
     if (!wrong.empty()) {
         return Refused(line, chosen, wrong);

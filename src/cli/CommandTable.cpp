@@ -98,8 +98,9 @@ const std::vector<CliOption> kGlobalOptions = {
     {.names = "--capacity",
      .kind = OptionKind::Number,
      .value = "N",
-     .help = "the highest user ID: 500, 1000, 1700, 2000 or 3000 (default 500;\n"
-             "earlier edition 1700, 2000 or 3000, default 2000)",
+     .help = "the highest user ID: 500, 1000, 1700, 2000 or 3000 (earlier edition\n"
+             "1700, 2000 or 3000); without it, the module's own, found when a\n"
+             "command needs it (the initial 500 or 2000 when the module tells none)",
      .bound = NumberBound::Capacity},
     Flag("--json", "one JSON object per result on stdout (keys below)"),
     Flag("--trace", "every packet on stderr: time, direction, command, IDs, length,\nresult, hex"),
@@ -151,9 +152,10 @@ const std::vector<CliCommand> kCommands = {
     {"info",
      "",
      "device information, serial number and parameters in one report",
-     "Reads the device information text, the serial number and the five parameters.\n"
-     "JSON: \"info\", \"sn\", \"params\" {\"device_id\", \"security_level\", \"duplication_check\", "
-     "\"baudrate\",\n\"auto_learn\"}, \"baud\".",
+     "Reads the device information text, the serial number, the capacity in use (--capacity, or the one\n"
+     "found on the module) and the five parameters.\n"
+     "JSON: \"info\", \"sn\", \"capacity\", \"capacity_source\" (option, module or fallback), \"params\"\n"
+     "{\"device_id\", \"security_level\", \"duplication_check\", \"baudrate\", \"auto_learn\"}, \"baud\".",
      {},
      {},
      E::Both,
@@ -258,8 +260,8 @@ const std::vector<CliCommand> kCommands = {
     {"delete-all",
      "--yes",
      "delete every template",
-     "Deletes the templates of IDs 1 to the capacity. Refuses to run without --yes.\n"
-     "JSON: \"first_id\", \"last_id\".",
+     "Deletes the templates of IDs 1 to the capacity, and says which capacity that was. Refuses to run\n"
+     "without --yes. JSON: \"first_id\", \"last_id\", \"capacity\", \"capacity_source\".",
      {Flag("--yes", "delete them: without it the command refuses")},
      {},
      E::Both,
@@ -304,8 +306,10 @@ const std::vector<CliCommand> kCommands = {
      "edition: the status of each ID up to the capacity) and the template of each, into FILE, an SQLite\n"
      "database (see README). FILE is replaced only by a backup that went through the whole list; one that\n"
      "breaks off on a link failure keeps what was read in FILE.partial, marked incomplete; Ctrl+C writes\n"
-     "nothing. IDs the module refuses to give are listed and mark the file incomplete.\n"
-     "JSON: \"file\", \"listed\", \"templates\", \"unread\" [...], \"complete\", \"partial_file\".",
+     "nothing. IDs the module refuses to give are listed and mark the file incomplete. The first line\n"
+     "says which capacity was used.\n"
+     "JSON: \"file\", \"capacity\", \"capacity_source\", \"listed\", \"templates\", \"unread\" [...],\n"
+     "\"complete\", \"partial_file\".",
      {Output("FILE", "the backup file written")},
      {},
      E::Both,
@@ -316,14 +320,14 @@ const std::vector<CliCommand> kCommands = {
      "Refuses a damaged file before anything is sent, and an incomplete one unless --partial. An ID of the\n"
      "backup that is already enrolled: refuse (the default) writes nothing and names them, skip keeps the\n"
      "module's template, overwrite replaces it. --clean deletes every template first (asks on a terminal,\n"
-     "or --yes). The duplication check is off while writing and put back, also after a failure or Ctrl+C.\n"
-     "Every template written is read back and compared. One line per ID: written, skipped, failed.\n"
+     "or --yes), IDs 1 to the capacity. The duplication check is off while writing and put back, also\n"
+     "after a failure or Ctrl+C. Every template written is read back and compared. A first line says\n"
+     "which capacity was used, then one line per ID: written, skipped, failed.\n"
      "Exit status 1 when IDs of the backup are enrolled already (refuse) or a template was not\n"
      "written; 2 when the backup is incomplete without --partial, or holds IDs above the capacity;\n"
      "4 for a damaged file.\n"
-     "JSON: \"file\", \"written\", \"skipped\", \"failed\", \"ids\" [{\"id\", \"outcome\", \"result\", "
-     "\"text\"}],\n"
-     "\"conflicts\" [...], \"duplicate_check_restored\".",
+     "JSON: \"file\", \"capacity\", \"capacity_source\", \"written\", \"skipped\", \"failed\", \"ids\" "
+     "[{\"id\",\n\"outcome\", \"result\", \"text\"}], \"conflicts\" [...], \"duplicate_check_restored\".",
      RestoreOptions(),
      {{"FILE", true}},
      E::Both,
@@ -337,8 +341,11 @@ const std::vector<CliCommand> kCommands = {
      "a file in the temporary folder and named. A MODULE is a serial port as --port names it (a device\n"
      "path, COMn or Simulator), usb for the module's drive on USB, or usb:Simulator for the simulated\n"
      "drive; serial and USB mix freely. Each side takes the global rate and device ID unless\n"
-     "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise.\n"
-     "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\".",
+     "--from-baud, --to-baud, --from-device-id or --to-device-id say otherwise. Each module's capacity\n"
+     "is its own (or --capacity): the first lines say which.\n"
+     "JSON: as restore, with \"from\", \"to\", \"templates\", \"backup_file\", and \"from_capacity\",\n"
+     "\"from_capacity_source\", \"to_capacity\", \"to_capacity_source\" in place of \"capacity\" and\n"
+     "\"capacity_source\".",
      CloneOptions(),
      {},
      E::Both,
@@ -347,9 +354,11 @@ const std::vector<CliCommand> kCommands = {
      "FILE",
      "compare a backup with the module, writing nothing",
      "Lists the IDs whose template differs, that are missing on the module, that the module has but the\n"
-     "backup not, or that the module cannot give. Exit status 0 when all are the same, 1 otherwise.\n"
-     "JSON: \"same\", \"differs\", \"missing\", \"extra\", \"unreadable\", \"differences\" [{\"id\", "
-     "\"kind\"}].",
+     "backup not, or that the module cannot give, after a line that says which capacity was used. Exit\n"
+     "status 0 when all are the same, 1 otherwise.\n"
+     "JSON: \"capacity\", \"capacity_source\", \"same\", \"differs\", \"missing\", \"extra\", "
+     "\"unreadable\",\n"
+     "\"differences\" [{\"id\", \"kind\"}].",
      {},
      {{"FILE", true}},
      E::Both,

@@ -102,6 +102,7 @@ std::string ReadGlobalOptions(const CommandArgs& given, EnvironmentLookup enviro
     options.quiet = given.Has("--quiet");
     if (const std::string* capacity = given.Value("--capacity")) {
         options.capacity = static_cast<int>(ParseDecimal(*capacity, 1, 100000).value_or(-1));
+        options.capacityGiven = true;
     }
     if (options.legacy && options.deviceIdGiven) {
         return "--device-id: the earlier edition always talks to device ID 0";

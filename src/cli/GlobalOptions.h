@@ -14,7 +14,8 @@ struct GlobalOptions {
     int deviceId = 0;            // destination of every packet
     bool deviceIdGiven = false;  // on the command line
     bool legacy = false;
-    int capacity = 0;  // the highest user ID; 0: the edition's default
+    int capacity = 0;            // the highest user ID: --capacity, else the edition's initial capacity
+    bool capacityGiven = false;  // --capacity was given; without it the module's capacity is found
     bool json = false;
     bool trace = false;
     bool quiet = false;

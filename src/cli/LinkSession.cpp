@@ -45,6 +45,20 @@ LinkSession::~LinkSession() {
     }
 }
 
+const CapacityList& LinkSession::Capacities() const {
+    return ::Capacities(m_options.legacy);
+}
+
+const CapacityOutcome& LinkSession::Capacity() {
+    if (!m_capacityKnown) {
+        m_capacity = m_options.capacityGiven ? GivenCapacity(m_options.capacity)
+                                             : DetectCapacity(m_link, Capacities());
+        m_capacityKnown = m_capacity.Ok();
+        UseCapacity(m_link, m_capacity);
+    }
+    return m_capacity;
+}
+
 void LinkSession::PrepareDiscovery() {
     if (m_options.port == BUILT_IN_MODULE_PORT && !m_simulator) {
         m_simulator = std::make_unique<BuiltInModule>();

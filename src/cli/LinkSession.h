@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/GlobalOptions.h"
+#include "operations/ModuleCapacity.h"
 
 class BuiltInModule;
 class CCommunication;
@@ -33,6 +34,12 @@ public:
     // Where USB discovery of this session looks: the simulated drive, or the program's drives.
     ScsiDriveSource& DriveSource();
     const GlobalOptions& Options() const { return m_options; }
+    // The capacity of the module, once per session: --capacity when it was given (nothing is sent), else
+    // found on the module (DetectCapacity) the first time it is asked for; from then on the link's. The link
+    // must be open. A failed detection is not kept: its outcome says why.
+    const CapacityOutcome& Capacity();
+    // The capacity list of the session's edition.
+    const CapacityList& Capacities() const;
 
 private:
     CCommunication& m_link;
@@ -42,4 +49,6 @@ private:
     LinkObserver* m_trace;
     std::unique_ptr<BuiltInModule> m_simulator;
     bool m_open = false;
+    CapacityOutcome m_capacity;
+    bool m_capacityKnown = false;
 };

@@ -12,8 +12,9 @@ struct CapacityList {
     int initialIndex;
 
     constexpr int Initial() const { return values[initialIndex]; }
-    // The largest capacity offered.
+    // The largest capacity offered, and the smallest: every module of the edition holds IDs up to it.
     int Highest() const { return *std::max_element(values, values + count); }
+    int Lowest() const { return *std::min_element(values, values + count); }
     bool Contains(int capacity) const {
         return std::find(values, values + count, capacity) != values + count;
     }

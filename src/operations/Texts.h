@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // The texts that the operations give their front ends, each written once. The window shows them in its
 // result box as they stand (its language switch changes the labels of its controls, not these); the command
@@ -61,6 +62,11 @@ inline constexpr char ADJUST_OK[] = "Adjust OK!";
 // Parameters.
 inline constexpr char PARAM_VALUE_WRONG[] = "Please input correct value!";
 
+// Where the capacity in use came from.
+inline constexpr char CAPACITY_FROM_OPTION[] = "given by --capacity";
+inline constexpr char CAPACITY_FROM_MODULE[] = "found on the module";
+inline constexpr char CAPACITY_FALLBACK[] = "the initial one, as the module answered no capacity query";
+
 // The ranges of IDs typed by the user.
 inline constexpr int DEVICE_ID_LOWEST = 0;
 inline constexpr int DEVICE_ID_HIGHEST = 255;
@@ -70,6 +76,27 @@ inline constexpr int DEVICE_ID_HIGHEST = 255;
 // "Please input correct user id(1~500)": an ID outside 1 to the capacity.
 inline std::string UserIdRangeText(int capacity) {
     return "Please input correct user id(1~" + std::to_string(capacity) + ")";
+}
+
+// "Capacity : 3000 (found on the module)": the capacity in use and where it came from; with `whose`,
+// "Capacity of --to : 1000 (found on the module)".
+inline std::string CapacityText(int capacity, const char* source, const std::string& whose = "") {
+    return "Capacity" + (whose.empty() ? "" : " of " + whose) + " : " + std::to_string(capacity) + " (" +
+           source + ")";
+}
+
+// After the refusal of IDs above the capacity: " (the capacity in use is 500, given by --capacity; give
+// --capacity 2000 or 3000 for higher IDs)"; empty when no higher capacity is offered.
+inline std::string CapacityHintText(int capacity, const char* source, const std::vector<int>& higher) {
+    if (higher.empty()) {
+        return {};
+    }
+    std::string choices;
+    for (size_t i = 0; i < higher.size(); ++i) {
+        choices += (i == 0 ? "" : i + 1 == higher.size() ? " or " : ", ") + std::to_string(higher[i]);
+    }
+    return " (the capacity in use is " + std::to_string(capacity) + ", " + source + "; give --capacity " +
+           choices + " for higher IDs)";
 }
 
 // "Please input correct device id(0~255)".

@@ -75,14 +75,16 @@ TEST_F(CliBackup, BackupRestoreAndCompareKeepEveryId) {
     const std::string file = BackUpSource();
     const CliOutcome plain = RunCli(target.Args({"restore", file}));
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, "1 written\n2 written\n77 written\n499 written\nResult : Success\n");
+    EXPECT_EQ(plain.out,
+              "Capacity : 3000 (found on the module)\n1 written\n2 written\n77 written\n499 written\n"
+              "Result : Success\n");
     EXPECT_EQ(EnrolledIds(target.module), kIds);
     ExpectTargetHolds(kIds);
     EXPECT_EQ(target.module.Params().duplicationCheck, 1u);
 
     const CliOutcome same = RunCli(target.Args({"compare", file}));
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_EQ(same.out, "Result : Same\n");
+    EXPECT_EQ(same.out, "Capacity : 3000 (found on the module)\nResult : Same\n");
     ASSERT_TRUE(target.module.ClearTemplate(77));
     ASSERT_TRUE(target.module.EnrollFinger(300, 3));
     target.module.ClearReceivedCommands();

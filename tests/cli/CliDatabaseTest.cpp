@@ -84,10 +84,13 @@ TEST_F(CliDatabase, JsonTextsEndTheirLinesInLineFeedsAlone) {
 
 TEST_F(CliDatabase, TheCapacityBoundsListAndRanges) {
     ASSERT_TRUE(port.module.EnrollFinger(600, 6));
-    EXPECT_EQ(Run({"list"}).out, "2\n5\n9\n");
+    EXPECT_EQ(Run({"--capacity", "500", "list"}).out, "2\n5\n9\n");
+    EXPECT_EQ(Run({"--capacity", "500", "count"}).out, "3\n");
     EXPECT_EQ(RunCli(port.Args({"--capacity", "1000", "list"})).out, "2\n5\n9\n600\n");
     EXPECT_EQ(RunCli(port.Args({"--capacity", "1000", "count"})).out, "4\n");
-    const CliOutcome refused = Run({"status", "--id", "501"});
+    // Without --capacity, the module's own.
+    EXPECT_EQ(Run({"list"}).out, "2\n5\n9\n600\n");
+    const CliOutcome refused = Run({"--capacity", "500", "status", "--id", "501"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("Please input correct user id(1~500)"), std::string::npos) << refused.err;
 }
@@ -141,12 +144,12 @@ TEST_F(CliDatabase, DeleteAllRefusesWithoutYesAndSendsNothing) {
 
     EXPECT_EQ(Run({"delete-all", "--yes"}).status, 0);
     EXPECT_EQ(port.module.TemplateCount(), 0);
-    // The whole range of the capacity went out in one command.
+    // The whole range of the module's capacity went out in one command.
     const std::vector<SimPacket> sent = port.module.ReceivedCommandPackets();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back()[4], CMD_DELETE_ID);
     EXPECT_EQ(sent.back()[8] | (sent.back()[9] << 8), 1);
-    EXPECT_EQ(sent.back()[10] | (sent.back()[11] << 8), 500);
+    EXPECT_EQ(sent.back()[10] | (sent.back()[11] << 8), 3000);
 }
 
 TEST_F(CliDatabase, BadIdsAndRangesAreUsageErrors) {
@@ -161,7 +164,8 @@ TEST_F(CliDatabase, BadIdsAndRangesAreUsageErrors) {
         {"delete"},
         {"delete", "--id", "1", "--range", "1-2"},
         {"delete", "--range", "5-2"},
-        {"delete", "--range", "1-501"},
+        {"delete", "--range", "1-3001"},
+        {"--capacity", "500", "delete", "--range", "1-501"},
         {"delete", "--range", "7"},
     };
     for (const auto& command : commands) {

@@ -38,18 +38,28 @@ TEST_F(CliLegacy, NotesRoundTripAndAreCheckedForLength) {
 }
 
 TEST_F(CliLegacy, EveryCommandGoesToDeviceIdZeroWithTheEarlierCapacity) {
+    ASSERT_TRUE(port.module.SetCapacity(2000));
     ASSERT_TRUE(port.module.EnrollFinger(1999, 1));
     EXPECT_EQ(Run({"iap"}).out, "Result : Success\n");
     EXPECT_TRUE(port.module.IsInIapMode());
     EXPECT_EQ(Run({"delete-all", "--yes"}).status, 0);
     EXPECT_EQ(port.module.TemplateState(1999), SimSlot::Empty);
     const std::vector<SimPacket> sent = port.module.ReceivedCommandPackets();
-    ASSERT_EQ(sent.size(), 2u);
+    // Enter IAP Mode; the status of 3000 (refused) and of 2000, the highest IDs of the earlier edition's
+    // capacities; the delete.
+    ASSERT_EQ(sent.size(), 4u);
     for (const SimPacket& packet : sent) {
         EXPECT_EQ(packet[3], 0);
     }
-    // The earlier edition starts at a capacity of 2000.
-    EXPECT_EQ(sent[1][10] | (sent[1][11] << 8), 2000);
+    EXPECT_EQ(sent[1][4], CMD_GET_STATUS);
+    EXPECT_EQ(sent[1][8] | (sent[1][9] << 8), 3000);
+    EXPECT_EQ(sent[2][8] | (sent[2][9] << 8), 2000);
+    EXPECT_EQ(sent[3][4], CMD_DELETE_ID);
+    EXPECT_EQ(sent[3][10] | (sent[3][11] << 8), 2000);
+    // An ID every earlier-edition capacity holds needs no query.
+    port.module.ClearReceivedCommands();
+    EXPECT_EQ(Run({"status", "--id", "1700"}).out, "Empty\n");
+    EXPECT_EQ(port.module.ReceivedCommands(), std::vector<uint16_t>{CMD_GET_STATUS});
 }
 
 TEST_F(CliLegacy, TheEnvironmentsDeviceIdDoesNotApply) {

@@ -185,10 +185,14 @@ TEST_F(CliTemplateFolder, StoresInNaturalOrderWithTheDuplicationCheckOffAndBack)
 }
 
 TEST_F(CliTemplateFolder, EndsAtTheCapacityAndOnTheFirstFailure) {
-    Json capped = RunJson({"template", "put-dir", "--from-id", "499", folder});
+    Json capped = RunJson({"--capacity", "500", "template", "put-dir", "--from-id", "499", folder});
     EXPECT_EQ(capped["stored"], 2);
     EXPECT_EQ(capped["last_id"], 500);
     EXPECT_EQ(port.module.TemplateState(501), SimSlot::Empty);
+    // Without --capacity, the module's own: the last of its IDs.
+    Json own = RunJson({"template", "put-dir", "--from-id", "2999", folder});
+    EXPECT_EQ(own["stored"], 2);
+    EXPECT_EQ(own["last_id"], 3000);
 
     // Two files stored, then the module refuses bytes that are no template.
     WriteFile(folder + "/t2c.fpt", std::string(498, 'x'));

@@ -8,7 +8,7 @@
 // The IDs that hold a template on the simulated module, ascending.
 inline std::vector<int> EnrolledIds(const SimModule& module) {
     std::vector<int> ids;
-    for (int id = 1; id <= SIM_CAPACITY; ++id) {
+    for (int id = 1; id <= module.Capacity(); ++id) {
         if (module.TemplateState(id) != SimSlot::Empty) {
             ids.push_back(id);
         }
