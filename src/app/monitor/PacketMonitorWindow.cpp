@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "app/monitor/PacketLogModel.h"
 #include "platform/MessageBox.h"
 #include "protocol/CommandNames.h"
+#include "protocol/ResultText.h"
 
 namespace {
 
@@ -33,6 +36,20 @@ QPushButton* AddButton(QHBoxLayout* row, const char* text, const char* name) {
     button->setAutoDefault(false);
     row->addWidget(button);
     return button;
+}
+
+// The widest texts of the result columns: every result code's number fits in 16 bits, and its text is the
+// named one of its low byte or "Fail, error code=" with the whole code.
+QStringList WidestResultTexts(int column) {
+    if (column == PacketLogModel::Result) {
+        return {QString::number(0xFFFF)};
+    }
+    QStringList texts;
+    for (int low = 0; low <= 0xFF; ++low) {
+        texts << QString::fromStdString(GetResultText(low))
+              << QString::fromStdString(GetResultText(0xFF00 | low));
+    }
+    return texts;
 }
 
 }  // namespace
@@ -101,6 +118,7 @@ PacketMonitorWindow::PacketMonitorWindow(PacketLogModel& log, QWidget* parent) :
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ShowSelected(); });
     m_log.SetWaitingListener([this] { UpdateStatus(); });
+    FitResultColumns();
     UpdateStatus();
 }
 
@@ -150,6 +168,32 @@ void PacketMonitorWindow::FillFilterLists() {
     m_direction->addItem(QStringLiteral("Sent (TX)"), static_cast<int>(PacketFilter::Direction::Sent));
     m_direction->addItem(QStringLiteral("Received (RX)"),
                          static_cast<int>(PacketFilter::Direction::Received));
+}
+
+int PacketMonitorWindow::CellWidthFor(const QString& text) const {
+    // The size the view's item delegate asks for a cell of this text, as the style lays it out, and the
+    // grid line the cell gives up.
+    QStyleOptionViewItem option;
+    option.initFrom(m_view);
+    option.font = m_view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = m_view->textElideMode();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const QSize cell = m_view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_view);
+    return cell.width() + (m_view->showGrid() ? 1 : 0);
+}
+
+void PacketMonitorWindow::FitResultColumns() {
+    for (const int column :
+         {static_cast<int>(PacketLogModel::Result), static_cast<int>(PacketLogModel::ResultText)}) {
+        int width = m_view->horizontalHeader()->sectionSizeHint(column);
+        for (const QString& text : WidestResultTexts(column)) {
+            width = std::max(width, CellWidthFor(text));
+        }
+        m_view->setColumnWidth(column, width);
+    }
 }
 
 void PacketMonitorWindow::ApplyFilter() {

@@ -43,6 +43,10 @@ public:
 private:
     QWidget* MakeToolRow();
     void FillFilterLists();
+    // The result columns as wide as the longest of their texts, header included, so that none is cut.
+    void FitResultColumns();
+    // The column width that shows a text of the table whole in one of its cells.
+    int CellWidthFor(const QString& text) const;
     void ApplyFilter();
     void ShowSelected();
     void UpdateStatus();
