@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "app/Language.h"
 #include "app/monitor/PacketFilter.h"
 #include "app/monitor/PacketLogFile.h"
 #include "app/monitor/PacketLogModel.h"
@@ -29,6 +30,11 @@ using Row = std::vector<QString>;
 
 class PacketMonitorTest : public ModuleFixture {
 protected:
+    // In English: the language test checks the Chinese texts.
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        ChooseEnglish();
+    }
     PacketLogModel& Log() { return m_dlg->m_pPacketMonitor->Log(); }
     // The window, opened through View › Packet Monitor.
     PacketMonitorWindow& Window() {
@@ -367,8 +373,8 @@ PacketRecord Record(uint32_t timeMs, size_t size = 26) {
     return record;
 }
 
-// The result columns are as wide as Qt's own measure of their cells and headers asks, whatever result a row
-// shows: every code's low byte, named or not, with the widest high byte or none.
+// The result columns are as wide as Qt's own measure of their cells and headers asks, in either language,
+// whatever result a row shows: every code's low byte, named or not, with the widest high byte or none.
 TEST(PacketMonitorColumns, TheResultColumnsShowTheirLongestTextsWhole) {
     PacketLogModel log;
     for (int low = 0; low <= 0xFF; ++low) {
@@ -384,12 +390,17 @@ TEST(PacketMonitorColumns, TheResultColumnsShowTheirLongestTextsWhole) {
     PacketMonitorWindow window(log);
     const QAbstractItemView* view = window.View();
     const QHeaderView* header = window.View()->horizontalHeader();
-    for (const int column :
-         {static_cast<int>(PacketLogModel::Result), static_cast<int>(PacketLogModel::ResultText)}) {
-        const std::string name = log.headerData(column, Qt::Horizontal).toString().toStdString();
-        EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << name;
-        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << name;
+    for (const QString& locale : {QString(), kChineseLocale}) {
+        SCOPED_TRACE(locale.isEmpty() ? "English" : "Chinese");
+        ASSERT_TRUE(SetWindowLanguage(locale));
+        for (const int column :
+             {static_cast<int>(PacketLogModel::Result), static_cast<int>(PacketLogModel::ResultText)}) {
+            const std::string name = log.headerData(column, Qt::Horizontal).toString().toStdString();
+            EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << name;
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << name;
+        }
     }
+    SetWindowLanguage(QString());
 }
 
 TEST(PacketLog, KeepsTheNewestRowsWithinItsLimitsAndCountsTheDropped) {
