@@ -101,10 +101,11 @@ int LinkSession::Open(std::string& failure) {
                                 static_cast<uint8_t>(m_options.deviceId)};
     const ConnectOutcome outcome = Connect(m_link, settings, m_simulator.get(), false);
     if (!outcome.Ok()) {
-        failure = outcome.failure.text.empty()
-                      ? outcome.text
-                      : OpenFailureOneLine(outcome.failure.text,
-                                           OpenFailureReason{outcome.failure.reason, outcome.failure.hint});
+        failure =
+            outcome.failure.text.empty()
+                ? outcome.text
+                : OpenFailureOneLine(outcome.failure.text,
+                                     OpenFailureReason{outcome.failure.reason, outcome.failure.hint, {}, {}});
         return CLI_EXIT_LINK;
     }
     // What the window shows in a message box (a data packet that did not come, a packet that could not be

@@ -69,7 +69,7 @@ const ControlSpec kControls[] = {
     {IDC_OPEN_IMAGE, K::PushButton, 337, 60, 28, 11, "Open...", nullptr, nullptr},
     {IDC_SAVE_IMAGE, K::PushButton, 337, 73, 28, 11, "Save...", nullptr, nullptr},
     {IDC_STATIC, K::GroupBox, 207, 192, 160, 142, "Template", nullptr, nullptr},
-    {IDC_TEMPLATE, K::TemplateEdit, 211, 200, 123, 129, "", nullptr, nullptr},
+    {IDC_TEMPLATE, K::TemplateEdit, 211, 203, 123, 126, "", nullptr, nullptr},
     {IDC_OPEN_TEMPLATE, K::PushButton, 337, 201, 28, 11, "Open...", nullptr, nullptr},
     {IDC_SAVE_TEMPLATE, K::PushButton, 337, 214, 28, 11, "Save...", nullptr, nullptr},
 };

@@ -29,6 +29,7 @@ LinkFailure OpenFailure(LinkFailureKind kind, int32_t systemError, const std::st
     failure.hint = why.hint;
     // Below the message, the system's reason and what to do about it.
     failure.text = firstLine + "\n" + OpenFailureLine(why);
+    failure.line = OpenFailureLineWords(why);
     failure.boxFlags = MB_OK;
     return failure;
 }

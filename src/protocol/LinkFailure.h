@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/Wording.h"
+
 // What failed when a link could not open, send or receive: handed back as a value, never shown. The window
 // turns one with a text into its message box; the command-line tool into its one line with the hint.
 
@@ -26,6 +28,9 @@ struct LinkFailure {
     std::string hint;
     // The message box the window shows for it, in the window's words; an empty text shows none.
     std::string text;
+    // The line below the box's first line, in parts, for the window to put into its language: the reason
+    // and the hint of an open that failed. Empty when the box has none.
+    Wording line;
     std::string caption;
     unsigned boxFlags = 0;
 

@@ -85,27 +85,40 @@ PortAccess ReadPortAccess(const std::string& device) {
     return access;
 }
 
-std::string PortAccessHint(const PortAccess& access) {
+Wording PortAccessHintWords(const PortAccess& access) {
     if (access.owner.empty()) {
-        return "Your user needs read and write access to the port.";
+        return Phrase("OpenFailure", "Your user needs read and write access to the port.");
     }
     const bool groupMayUse = (access.mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     if (!groupMayUse || access.group == "root") {
-        return "Only " + access.owner + " may open " + access.device + " as it stands (mode " +
-               Octal(access.mode) + ", group " + access.group + "): run as " + access.owner +
-               ", or have a udev rule give the device to a group of yours.";
+        return Phrase("OpenFailure",
+                      "Only %1 may open %2 as it stands (mode %3, group %4): run as %1, or have a udev rule "
+                      "give the device to a group of yours.")
+            .Arg(access.owner)
+            .Arg(access.device)
+            .Arg(Octal(access.mode))
+            .Arg(access.group);
     }
     if (access.userInGroup && !access.loginCarriesGroup) {
-        return "Your user is in the " + access.group +
-               " group, but this login does not carry it yet: log out and in again (or start a shell with "
-               "'newgrp " +
-               access.group + "').";
+        return Phrase("OpenFailure",
+                      "Your user is in the %1 group, but this login does not carry it yet: log out and in "
+                      "again (or start a shell with 'newgrp %1').")
+            .Arg(access.group);
     }
     if (access.userInGroup) {
-        return "The " + access.group + " group may open " + access.device +
-               " and your login carries it: something else refuses it (a security module, or the device's "
-               "ACL).";
+        return Phrase("OpenFailure",
+                      "The %1 group may open %2 and your login carries it: something else refuses it (a "
+                      "security module, or the device's ACL).")
+            .Arg(access.group)
+            .Arg(access.device);
     }
-    return "Your user needs access to the port: add it to the " + access.group + " group (sudo usermod -aG " +
-           access.group + " $USER) and log in again.";
+    return Phrase(
+               "OpenFailure",
+               "Your user needs access to the port: add it to the %1 group (sudo usermod -aG %1 $USER) and "
+               "log in again.")
+        .Arg(access.group);
+}
+
+std::string PortAccessHint(const PortAccess& access) {
+    return PortAccessHintWords(access).Spell();
 }

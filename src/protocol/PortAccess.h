@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "protocol/Wording.h"
+
 // Who may open a serial device as it stands, and what the user can do about it: the hint after a port was
 // refused for its access rights.
 
@@ -21,4 +23,5 @@ PortAccess ReadPortAccess(const std::string& device);
 
 // What to do: join the group that may read and write it, log in again when the membership is newer than
 // the login, or, where only the owner may open it, who that is.
+Wording PortAccessHintWords(const PortAccess& access);
 std::string PortAccessHint(const PortAccess& access);

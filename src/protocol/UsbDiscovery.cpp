@@ -77,36 +77,51 @@ void PassOver(const PassedOverDrive& drive, UsbDiscoveryReport* pReport) {
 
 }  // namespace
 
-std::string PassedOverText(const PassedOverDrive& drive) {
-    char detail[64] = "";
+Wording PassedOverWords(const PassedOverDrive& drive) {
+    char detail[16] = "";
     switch (drive.verdict) {
         case DriveVerdict::NotRemovable:
-            return drive.name + ": not removable";
+            return Phrase("OpenFailure", "%1: not removable").Arg(drive.name);
         case DriveVerdict::NoGenericNode:
-            return drive.name + ": no SCSI generic node";
+            return Phrase("OpenFailure", "%1: no SCSI generic node").Arg(drive.name);
         case DriveVerdict::CannotOpen: {
-            std::string text = drive.name + ": cannot open";
-            if (!drive.path.empty()) {
-                text += " " + drive.path;
+            // The system's own words for the error.
+            const std::string error = drive.error != 0 ? std::strerror(drive.error) : "";
+            if (drive.path.empty()) {
+                return error.empty()
+                           ? Phrase("OpenFailure", "%1: cannot open").Arg(drive.name)
+                           : Phrase("OpenFailure", "%1: cannot open: %2").Arg(drive.name).Arg(error);
             }
-            return drive.error != 0 ? text + ": " + std::strerror(drive.error) : text;
+            return error.empty() ? Phrase("OpenFailure", "%1: cannot open %2").Arg(drive.name).Arg(drive.path)
+                                 : Phrase("OpenFailure", "%1: cannot open %2: %3")
+                                       .Arg(drive.name)
+                                       .Arg(drive.path)
+                                       .Arg(error);
         }
         case DriveVerdict::RefusedVendorCommand:
             if (drive.scsiStatus == 0xFF) {
-                return drive.name + ": refused the vendor command (the request did not complete)";
+                return Phrase("OpenFailure", "%1: refused the vendor command (the request did not complete)")
+                    .Arg(drive.name);
             }
-            std::snprintf(detail, sizeof(detail), " (SCSI status 0x%02X)", drive.scsiStatus);
-            return drive.name + ": refused the vendor command" + detail;
+            std::snprintf(detail, sizeof(detail), "0x%02X", drive.scsiStatus);
+            return Phrase("OpenFailure", "%1: refused the vendor command (SCSI status %2)")
+                .Arg(drive.name)
+                .Arg(detail);
         case DriveVerdict::NoAnswer:
-            return drive.name + ": no answer to the connection test";
+            return Phrase("OpenFailure", "%1: no answer to the connection test").Arg(drive.name);
         case DriveVerdict::WrongAnswer:
             if (drive.result < 0) {
-                return drive.name + ": wrong answer to the connection test";
+                return Phrase("OpenFailure", "%1: wrong answer to the connection test").Arg(drive.name);
             }
-            std::snprintf(detail, sizeof(detail), " (result %d)", static_cast<int>(drive.result));
-            return drive.name + ": wrong answer to the connection test" + detail;
+            return Phrase("OpenFailure", "%1: wrong answer to the connection test (result %2)")
+                .Arg(drive.name)
+                .Arg(std::to_string(drive.result));
     }
-    return drive.name;
+    return Wording::Value(drive.name);
+}
+
+std::string PassedOverText(const PassedOverDrive& drive) {
+    return PassedOverWords(drive).Spell();
 }
 
 bool UsbFindDevice(LinkState& link, ScsiDriveSource& source, UsbHandle& hDevice, uint8_t byDstId,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ScsiBackend.h"
+#include "protocol/Wording.h"
 
 struct LinkState;
 
@@ -33,7 +34,9 @@ struct UsbDiscoveryReport {
     int triedDrives = 0;  // drives of the list that discovery tried
 };
 
-// "sdb: refused the vendor command (SCSI status 0x02)": one drive, for the trace and the failure message.
+// "sdb: refused the vendor command (SCSI status 0x02)": one drive, for the trace and the failure message;
+// the words in parts for the window's message box.
+Wording PassedOverWords(const PassedOverDrive& drive);
 std::string PassedOverText(const PassedOverDrive& drive);
 
 // Finds the module answering to byDstId among the drives of the source and stores its handle in hDevice;

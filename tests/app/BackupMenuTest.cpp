@@ -112,6 +112,7 @@ protected:
 };
 
 TEST_F(BackupMenu, SitsAboveTheDialogWithoutMovingAControl) {
+    ChooseEnglish();
     ExpectMenuBarAboveTheDialog(*m_dlg, 366);
 }
 
@@ -236,6 +237,7 @@ TEST_F(BackupMenu, RefusedOrUnconfirmedRestoresWriteNothing) {
 }
 
 TEST_F(BackupMenu, ADamagedFileIsRefusedInAMessageBox) {
+    ChooseEnglish();
     ConnectSerial();
     QFile file(m_path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/dialog/DialogProfile.h"
+#include "app/dialog/MainDialogControls.h"
 #include "app/dialog/RidgeonDlg.h"
 #include "legacy/LegacyEdition.h"
 
@@ -190,6 +191,84 @@ TEST_P(Captions, FitTheirControlsInEveryLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, Captions, testing::ValuesIn(kEditions),
+                         [](const testing::TestParamInfo<EditionCase>& info) { return info.param.name; });
+
+using Frames = Captions;
+
+// What a control must keep clear of in a group box, in the dialog's pixels: the frame's lines, which run
+// along the frame rectangle's edges (as thick as the room the box leaves inside its left line), and the
+// title.
+struct FrameRegions {
+    QRect outline;  // the frame rectangle, lines included
+    QRect inside;   // within the lines
+    QRect title;
+};
+
+FrameRegions RegionsOf(const QGroupBox* group) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyle* style = group->style();
+    FrameRegions regions;
+    regions.outline = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group)
+                          .translated(group->pos());
+    regions.title = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group)
+                        .translated(group->pos());
+    const int line = group->contentsRect().left();
+    regions.inside = regions.outline.adjusted(line, line, -line, -line);
+    return regions;
+}
+
+std::string Describe(const QRect& rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) +
+           "x" + std::to_string(rect.height());
+}
+
+// No control crosses a frame's lines or covers its title: what meets a group box lies within its lines,
+// clear of the title, or holds the whole box (a frame around a frame).
+TEST_P(Frames, NoControlCrossesAFrameOrCoversItsTitle) {
+    const DialogSpec& layout = m_dlg->Layout();
+    for (int g = 0; g < layout.controlCount; ++g) {
+        const auto* group = qobject_cast<QGroupBox*>(m_dlg->ControlAt(g));
+        if (group == nullptr) {
+            continue;
+        }
+        const FrameRegions frame = RegionsOf(group);
+        for (int i = 0; i < layout.controlCount; ++i) {
+            const QRect place = m_dlg->ControlAt(i)->geometry();
+            if (i == g || !place.intersects(group->geometry()) || place.contains(group->geometry())) {
+                continue;
+            }
+            EXPECT_TRUE(frame.inside.contains(place) && !place.intersects(frame.title))
+                << "control " << layout.controls[i].id << " (entry " << i << ") at " << Describe(place)
+                << " meets the frame \"" << group->title().toStdString() << "\" within its lines at "
+                << Describe(frame.inside) << ", titled at " << Describe(frame.title);
+        }
+    }
+}
+
+// The template's hex box, by name: inside the Template frame, below its title, with a margin on every side.
+TEST_P(Frames, TheTemplateBoxSitsInsideItsFrame) {
+    const DialogSpec& layout = m_dlg->Layout();
+    const QGroupBox* frame = nullptr;
+    for (int i = 0; i < layout.controlCount; ++i) {
+        if (layout.controls[i].kind == ControlKind::GroupBox &&
+            QString::fromUtf8(layout.controls[i].templateText) == QStringLiteral("Template")) {
+            frame = qobject_cast<QGroupBox*>(m_dlg->ControlAt(i));
+        }
+    }
+    ASSERT_NE(frame, nullptr);
+    const QRect box = m_dlg->Control(IDC_TEMPLATE)->geometry();
+    const QRect inside = frame->contentsRect().translated(frame->pos());
+    EXPECT_GT(box.top(), inside.top());
+    EXPECT_GT(box.left(), inside.left());
+    EXPECT_LT(box.bottom(), inside.bottom());
+    EXPECT_LT(box.right(), inside.right());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, Frames, testing::ValuesIn(kEditions),
                          [](const testing::TestParamInfo<EditionCase>& info) { return info.param.name; });
 
 }  // namespace

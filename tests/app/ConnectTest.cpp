@@ -77,6 +77,7 @@ TEST_F(Connect, OverUsbToTheSimulatedDrive) {
 }
 
 TEST_F(Connect, NoModuleOnAnyUsbDrive) {
+    ChooseEnglish();
     SimDriveSource drives({{"sdb", SimDriveKind::RejectsVendor}});
     m_dlg->m_link.m_pDriveSource = &drives;
     static_cast<QRadioButton*>(m_dlg->Control(IDC_USB))->setChecked(true);
@@ -91,6 +92,7 @@ TEST_F(Connect, NoModuleOnAnyUsbDrive) {
 }
 
 TEST_F(Connect, PortThatDoesNotExist) {
+    ChooseEnglish();
     List(IDC_COM_PORT)->setEditText(QStringLiteral("/dev/ttyNoSuchPort"));
     Click(IDC_CONNECT);
     EXPECT_EQ(BoxTexts(),

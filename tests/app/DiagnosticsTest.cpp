@@ -14,7 +14,14 @@
 
 namespace {
 
-class Diagnostics : public DialogFixture {};
+// In English: the language test checks the Chinese texts.
+class Diagnostics : public DialogFixture {
+protected:
+    void SetUp() override {
+        DialogFixture::SetUp();
+        ChooseEnglish();
+    }
+};
 
 TEST_F(Diagnostics, ADriveTheUserMayNotOpenAddsTheReasonAndTheUdevHint) {
     SimDriveSource drives({{"sda", SimDriveKind::FixedDisk}, {"sdb", SimDriveKind::CannotOpen}});

@@ -25,6 +25,9 @@ protected:
     }
 
     void Click(int id) { static_cast<QAbstractButton*>(m_dlg->Control(id))->click(); }
+    // The window starts in Chinese; what the program adds around the dialog (menus, About box, packet
+    // monitor, database dialogs, reasons of failed opens) follows the switch to English.
+    void ChooseEnglish() { Click(IDC_ENGLISH); }
     QComboBox* List(int id) { return static_cast<QComboBox*>(m_dlg->Control(id)); }
     QString Text(int id) { return m_dlg->ControlText(id); }
     void SetText(int id, const QString& text) { m_dlg->SetControlText(id, text); }

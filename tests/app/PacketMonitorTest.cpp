@@ -6,16 +6,19 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "app/Language.h"
 #include "app/monitor/PacketFilter.h"
 #include "app/monitor/PacketLogFile.h"
 #include "app/monitor/PacketLogModel.h"
 #include "app/monitor/PacketMonitor.h"
 #include "app/monitor/PacketMonitorWindow.h"
+#include "support/ModuleBytes.h"
 #include "tests/app/ImageTestSupport.h"
 #include "tests/app/ModuleFixture.h"
 
@@ -27,6 +30,11 @@ using Row = std::vector<QString>;
 
 class PacketMonitorTest : public ModuleFixture {
 protected:
+    // In English: the language test checks the Chinese texts.
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        ChooseEnglish();
+    }
     PacketLogModel& Log() { return m_dlg->m_pPacketMonitor->Log(); }
     // The window, opened through View › Packet Monitor.
     PacketMonitorWindow& Window() {
@@ -363,6 +371,36 @@ PacketRecord Record(uint32_t timeMs, size_t size = 26) {
     record.bytes[1] = 0xAA;
     record.bytes[4] = CMD_IDENTIFY;
     return record;
+}
+
+// The result columns are as wide as Qt's own measure of their cells and headers asks, in either language,
+// whatever result a row shows: every code's low byte, named or not, with the widest high byte or none.
+TEST(PacketMonitorColumns, TheResultColumnsShowTheirLongestTextsWhole) {
+    PacketLogModel log;
+    for (int low = 0; low <= 0xFF; ++low) {
+        for (const int high : {0, 0xFF00}) {
+            PacketRecord record;
+            record.direction = PacketDirection::Received;
+            record.bytes = ResponseBytes(CMD_IDENTIFY, 1, 0, static_cast<uint16_t>(high | low));
+            log.Add(std::move(record));
+        }
+    }
+    log.Flush();
+    // Never shown: Qt then measures every row, not those in sight only.
+    PacketMonitorWindow window(log);
+    const QAbstractItemView* view = window.View();
+    const QHeaderView* header = window.View()->horizontalHeader();
+    for (const QString& locale : {QString(), kChineseLocale}) {
+        SCOPED_TRACE(locale.isEmpty() ? "English" : "Chinese");
+        ASSERT_TRUE(SetWindowLanguage(locale));
+        for (const int column :
+             {static_cast<int>(PacketLogModel::Result), static_cast<int>(PacketLogModel::ResultText)}) {
+            const std::string name = log.headerData(column, Qt::Horizontal).toString().toStdString();
+            EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << name;
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << name;
+        }
+    }
+    SetWindowLanguage(QString());
 }
 
 TEST(PacketLog, KeepsTheNewestRowsWithinItsLimitsAndCountsTheDropped) {

@@ -19,25 +19,33 @@ AboutFacts CurrentAboutFacts(const QString& lastSavedLog) {
     if (facts.version.isEmpty()) {
         facts.version = QStringLiteral("unknown");
     }
-    facts.edition = IsLegacyEdition() ? QStringLiteral("earlier edition") : QStringLiteral("current edition");
+    facts.edition = IsLegacyEdition() ? QCoreApplication::translate("AboutBox", "earlier edition")
+                                      : QCoreApplication::translate("AboutBox", "current edition");
     facts.qtVersion = QString::fromLatin1(qVersion());
-    facts.packetLog = QStringLiteral(
-                          "kept in memory, the last %1 rows (View › Packet Monitor); Save as Text or "
-                          "Save as CSV writes it to a file of your choice")
-                          .arg(PacketLogModel::kDefaultMaxRows);
-    facts.packetLog += lastSavedLog.isEmpty() ? QStringLiteral(", not saved yet")
-                                              : QStringLiteral(", last saved to %1").arg(lastSavedLog);
+    facts.packetLog = lastSavedLog.isEmpty()
+                          ? QCoreApplication::translate(
+                                "AboutBox",
+                                "kept in memory, the last %1 rows (View › Packet Monitor); Save as Text "
+                                "or Save as CSV writes it to a file of your choice, not saved yet")
+                                .arg(PacketLogModel::kDefaultMaxRows)
+                          : QCoreApplication::translate(
+                                "AboutBox",
+                                "kept in memory, the last %1 rows (View › Packet Monitor); Save as Text "
+                                "or Save as CSV writes it to a file of your choice, last saved to %2")
+                                .arg(PacketLogModel::kDefaultMaxRows)
+                                .arg(lastSavedLog);
     facts.lockFile = QString::fromStdString(InstanceLock::LockPath(kInstanceLockName));
     return facts;
 }
 
 QString AboutText(const AboutFacts& facts) {
-    return QStringLiteral("%1 %2 (%3)\nQt %4\nPacket log: %5.\nLock file: %6")
+    return QCoreApplication::translate("AboutBox", "%1 %2 (%3)\nQt %4\nPacket log: %5.\nLock file: %6")
         .arg(facts.name, facts.version, facts.edition, facts.qtVersion, facts.packetLog, facts.lockFile);
 }
 
 void ShowAboutBox(const QString& lastSavedLog) {
     const AboutFacts facts = CurrentAboutFacts(lastSavedLog);
-    ShowMessageBox(AboutText(facts).toStdString(), ("About " + facts.name).toStdString(),
+    ShowMessageBox(AboutText(facts).toStdString(),
+                   QCoreApplication::translate("AboutBox", "About %1").arg(facts.name).toStdString(),
                    MB_OK | MB_ICONINFORMATION);
 }

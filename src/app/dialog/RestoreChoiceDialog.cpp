@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -16,24 +17,39 @@ RestoreChooser& InstalledChooser() {
 }  // namespace
 
 RestoreChoiceDialog::RestoreChoiceDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Restore Database"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(QStringLiteral("When an ID of the backup is already enrolled on the module:"), this));
-    m_refuse = new QRadioButton(QStringLiteral("Refuse: write nothing and list those IDs"), this);
-    m_skip = new QRadioButton(QStringLiteral("Skip: keep the module's template"), this);
-    m_overwrite = new QRadioButton(QStringLiteral("Overwrite: replace the module's template"), this);
+    m_question = new QLabel(this);
+    m_refuse = new QRadioButton(this);
+    m_skip = new QRadioButton(this);
+    m_overwrite = new QRadioButton(this);
     m_refuse->setChecked(true);
-    m_clean =
-        new QCheckBox(QStringLiteral("Delete every template on the module first (clean restore)"), this);
-    for (QWidget* control : {static_cast<QWidget*>(m_refuse), static_cast<QWidget*>(m_skip),
-                             static_cast<QWidget*>(m_overwrite), static_cast<QWidget*>(m_clean)}) {
+    m_clean = new QCheckBox(this);
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_question), static_cast<QWidget*>(m_refuse), static_cast<QWidget*>(m_skip),
+          static_cast<QWidget*>(m_overwrite), static_cast<QWidget*>(m_clean)}) {
         layout->addWidget(control);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    Retranslate();
+}
+
+void RestoreChoiceDialog::Retranslate() {
+    setWindowTitle(tr("Restore Database"));
+    m_question->setText(tr("When an ID of the backup is already enrolled on the module:"));
+    m_refuse->setText(tr("Refuse: write nothing and list those IDs"));
+    m_skip->setText(tr("Skip: keep the module's template"));
+    m_overwrite->setText(tr("Overwrite: replace the module's template"));
+    m_clean->setText(tr("Delete every template on the module first (clean restore)"));
+}
+
+void RestoreChoiceDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        Retranslate();
+    }
+    QDialog::changeEvent(event);
 }
 
 RestoreChoice RestoreChoiceDialog::Choice() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -6,6 +7,7 @@
 #include "store/ModuleRestore.h"
 
 class QCheckBox;
+class QLabel;
 class QRadioButton;
 
 // What the user chose for a restore: what to do with IDs already enrolled, and whether to empty the module
@@ -17,12 +19,21 @@ struct RestoreChoice {
 
 // The small dialog that asks it: three choices for clashing IDs (Refuse ticked) and the clean restore.
 class RestoreChoiceDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(RestoreChoiceDialog)
+
 public:
     explicit RestoreChoiceDialog(QWidget* parent = nullptr);
     RestoreChoice Choice() const;
     void SetChoice(const RestoreChoice& choice);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The texts of the language in effect.
+    void Retranslate();
+
+    QLabel* m_question = nullptr;
     QRadioButton* m_refuse = nullptr;
     QRadioButton* m_skip = nullptr;
     QRadioButton* m_overwrite = nullptr;

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/Language.h"
 #include "app/dialog/AboutBox.h"
 #include "app/dialog/DialogProfile.h"
 #include "app/dialog/MainDialogControls.h"
@@ -27,6 +28,7 @@
 #include "operations/Texts.h"
 #include "platform/Edition.h"
 #include "platform/MessageBox.h"
+#include "protocol/OpenFailureText.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultText.h"
 
@@ -63,10 +65,11 @@ CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
     m_link.SetLegacy(IsLegacyEdition());
     m_link.SetStopFd(m_stopEvent.Fd());
     m_link.SetWaitPump([this] { PumpInLinkWait(); });
-    // The link shows nothing: what it reports in a message box is shown here, as it happens.
+    // The link shows nothing: what it reports in a message box is shown here, as it happens, its reasons
+    // in the program's language.
     m_link.SetFailureSink([](const LinkFailure& failure) {
         if (!failure.text.empty()) {
-            ShowMessageBox(failure.text, failure.caption, failure.boxFlags);
+            ShowMessageBox(FailureBoxText(failure, TranslateWords), failure.caption, failure.boxFlags);
         }
     });
     m_link.Subscribe(m_pPacketMonitor.get());
@@ -74,6 +77,10 @@ CRidgeonDlg::CRidgeonDlg(const DialogProfile& profile, QWidget* parent)
 }
 
 CRidgeonDlg::~CRidgeonDlg() {
+    // The language was the switch's: it goes with the window.
+    if (m_profile.hasLanguages) {
+        SetWindowLanguage(QString());
+    }
     m_pPacketMonitor->Log().SetCatchUp(nullptr);
     m_link.Unsubscribe(m_pPacketMonitor.get());
     m_link.SetFailureSink(nullptr);
@@ -217,6 +224,14 @@ void CRidgeonDlg::SetLanguage(bool bEnglish) {
             SetControlText(entry.id, QString::fromUtf8(bEnglish ? entry.english : entry.chinese));
         }
     }
+    SetWindowLanguage(bEnglish ? QString() : kChineseLocale);
+}
+
+void CRidgeonDlg::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_menu.file != nullptr) {
+        RetranslateMainMenu(m_menu);
+    }
+    ControlTableDialog::changeEvent(event);
 }
 
 void CRidgeonDlg::OnChinese() {

@@ -46,6 +46,9 @@ public:
     // controls into the members, false writes the members to the controls. False when a value was refused.
     bool UpdateData(bool bSaveAndValidate = true);
     void EnableCommandButtons(bool bEnable);
+    // The dialog's own controls take their texts of the profile table; everything the program adds around
+    // them (menus, About box, packet monitor, database dialogs, reasons of failed opens) follows through
+    // the program's translation.
     void SetLanguage(bool bEnglish);
     bool ValidateUserId();
     // Handles every pending window event and returns as soon as none is left; never waits.
@@ -152,6 +155,7 @@ public:
 
 protected:
     QWidget* CreateFingerView() override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

@@ -12,8 +12,12 @@ constexpr int FLUSH_INTERVAL_MS = 100;
 constexpr size_t DROP_BATCH_DIVISOR = 100;
 
 const char* const kHeaders[PacketLogModel::kColumnCount] = {
-    "Time (ms)", "Dir",    "Kind",   "Command",     "Code",     "Src",
-    "Dst",       "Length", "Result", "Result text", "Checksum", "Bytes",
+    QT_TRANSLATE_NOOP("PacketLogModel", "Time (ms)"), QT_TRANSLATE_NOOP("PacketLogModel", "Dir"),
+    QT_TRANSLATE_NOOP("PacketLogModel", "Kind"),      QT_TRANSLATE_NOOP("PacketLogModel", "Command"),
+    QT_TRANSLATE_NOOP("PacketLogModel", "Code"),      QT_TRANSLATE_NOOP("PacketLogModel", "Src"),
+    QT_TRANSLATE_NOOP("PacketLogModel", "Dst"),       QT_TRANSLATE_NOOP("PacketLogModel", "Length"),
+    QT_TRANSLATE_NOOP("PacketLogModel", "Result"),    QT_TRANSLATE_NOOP("PacketLogModel", "Result text"),
+    QT_TRANSLATE_NOOP("PacketLogModel", "Checksum"),  QT_TRANSLATE_NOOP("PacketLogModel", "Bytes"),
 };
 
 bool IsNumberColumn(int column) {
@@ -216,5 +220,9 @@ QVariant PacketLogModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Vertical) {
         return QString::number(m_dropped + static_cast<uint64_t>(section) + 1);
     }
-    return section >= 0 && section < kColumnCount ? QString::fromLatin1(kHeaders[section]) : QVariant();
+    return section >= 0 && section < kColumnCount ? tr(kHeaders[section]) : QVariant();
+}
+
+void PacketLogModel::RetranslateHeaders() {
+    headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }

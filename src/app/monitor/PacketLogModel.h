@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -12,6 +13,8 @@
 // of exchanges; they wait in a queue and join the table once the event loop turns, many at a time, so that
 // adding rows costs the exchange no more than a copy of the packet.
 class PacketLogModel : public QAbstractTableModel {
+    Q_DECLARE_TR_FUNCTIONS(PacketLogModel)
+
 public:
     enum Column {
         Time,
@@ -71,7 +74,11 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The column headers are in the program's language; the cells hold the packets' data as the saved logs
+    // do.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Tells the views that the column headers changed with the language.
+    void RetranslateHeaders();
 
 private:
     // Drops the oldest waiting records beyond the limits; rows shown go first.

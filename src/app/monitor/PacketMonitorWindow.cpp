@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,17 +25,32 @@
 #include "app/monitor/PacketLogModel.h"
 #include "platform/MessageBox.h"
 #include "protocol/CommandNames.h"
+#include "protocol/ResultText.h"
 
 namespace {
 
 constexpr int HEX_DUMP_WIDTH = 16;
 
-QPushButton* AddButton(QHBoxLayout* row, const char* text, const char* name) {
-    auto* button = new QPushButton(QString::fromUtf8(text));
+QPushButton* AddButton(QHBoxLayout* row, const char* name) {
+    auto* button = new QPushButton;
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     row->addWidget(button);
     return button;
+}
+
+// The widest texts of the result columns: every result code's number fits in 16 bits, and its text is the
+// named one of its low byte or "Fail, error code=" with the whole code.
+QStringList WidestResultTexts(int column) {
+    if (column == PacketLogModel::Result) {
+        return {QString::number(0xFFFF)};
+    }
+    QStringList texts;
+    for (int low = 0; low <= 0xFF; ++low) {
+        texts << QString::fromStdString(GetResultText(low))
+              << QString::fromStdString(GetResultText(0xFF00 | low));
+    }
+    return texts;
 }
 
 }  // namespace
@@ -52,7 +70,6 @@ QString PacketHexDump(const std::vector<uint8_t>& bytes) {
 PacketMonitorWindow::PacketMonitorWindow(PacketLogModel& log, QWidget* parent) : QWidget(parent), m_log(log) {
     // A window of its own even with the main window as parent, which keeps it usable while that one runs.
     setWindowFlags(Qt::Window);
-    setWindowTitle(QStringLiteral("Packet Monitor"));
     setObjectName(QStringLiteral("packetMonitor"));
     resize(1000, 560);
 
@@ -101,7 +118,7 @@ PacketMonitorWindow::PacketMonitorWindow(PacketLogModel& log, QWidget* parent) :
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ShowSelected(); });
     m_log.SetWaitingListener([this] { UpdateStatus(); });
-    UpdateStatus();
+    Retranslate();
 }
 
 PacketMonitorWindow::~PacketMonitorWindow() {
@@ -112,24 +129,28 @@ QWidget* PacketMonitorWindow::MakeToolRow() {
     auto* tools = new QWidget;
     auto* row = new QHBoxLayout(tools);
     row->setContentsMargins(0, 0, 0, 0);
-    m_pause = AddButton(row, "Pause", "pauseButton");
+    m_pause = AddButton(row, "pauseButton");
     m_pause->setCheckable(true);
     connect(m_pause, &QPushButton::clicked, this, [this] { OnPause(); });
-    connect(AddButton(row, "Clear", "clearButton"), &QPushButton::clicked, this, [this] { OnClear(); });
-    connect(AddButton(row, "Copy", "copyButton"), &QPushButton::clicked, this, [this] { OnCopy(); });
-    connect(AddButton(row, "Save as Text…", "saveTextButton"), &QPushButton::clicked, this,
-            [this] { OnSave(PacketLogFormat::Text); });
-    connect(AddButton(row, "Save as CSV…", "saveCsvButton"), &QPushButton::clicked, this,
-            [this] { OnSave(PacketLogFormat::Csv); });
+    m_clear = AddButton(row, "clearButton");
+    connect(m_clear, &QPushButton::clicked, this, [this] { OnClear(); });
+    m_copy = AddButton(row, "copyButton");
+    connect(m_copy, &QPushButton::clicked, this, [this] { OnCopy(); });
+    m_saveText = AddButton(row, "saveTextButton");
+    connect(m_saveText, &QPushButton::clicked, this, [this] { OnSave(PacketLogFormat::Text); });
+    m_saveCsv = AddButton(row, "saveCsvButton");
+    connect(m_saveCsv, &QPushButton::clicked, this, [this] { OnSave(PacketLogFormat::Csv); });
     row->addStretch(1);
     m_command = new QComboBox;
     m_command->setObjectName(QStringLiteral("commandFilter"));
     m_direction = new QComboBox;
     m_direction->setObjectName(QStringLiteral("directionFilter"));
     FillFilterLists();
-    row->addWidget(new QLabel(QStringLiteral("Command:")));
+    m_commandLabel = new QLabel;
+    m_directionLabel = new QLabel;
+    row->addWidget(m_commandLabel);
     row->addWidget(m_command);
-    row->addWidget(new QLabel(QStringLiteral("Direction:")));
+    row->addWidget(m_directionLabel);
     row->addWidget(m_direction);
     connect(m_command, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(m_direction, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
@@ -137,7 +158,8 @@ QWidget* PacketMonitorWindow::MakeToolRow() {
 }
 
 void PacketMonitorWindow::FillFilterLists() {
-    m_command->addItem(QStringLiteral("All commands"), PacketFilter::kAnyCommand);
+    // The entries that are words take their texts from Retranslate.
+    m_command->addItem(QString(), PacketFilter::kAnyCommand);
     // Every code that names a command of either edition.
     for (int code = 0; code <= 0xFF; ++code) {
         if (const char* name = CommandName(static_cast<uint16_t>(code))) {
@@ -146,10 +168,61 @@ void PacketMonitorWindow::FillFilterLists() {
                 code);
         }
     }
-    m_direction->addItem(QStringLiteral("Both directions"), static_cast<int>(PacketFilter::Direction::Both));
-    m_direction->addItem(QStringLiteral("Sent (TX)"), static_cast<int>(PacketFilter::Direction::Sent));
-    m_direction->addItem(QStringLiteral("Received (RX)"),
-                         static_cast<int>(PacketFilter::Direction::Received));
+    m_direction->addItem(QString(), static_cast<int>(PacketFilter::Direction::Both));
+    m_direction->addItem(QString(), static_cast<int>(PacketFilter::Direction::Sent));
+    m_direction->addItem(QString(), static_cast<int>(PacketFilter::Direction::Received));
+}
+
+void PacketMonitorWindow::Retranslate() {
+    setWindowTitle(tr("Packet Monitor"));
+    m_pause->setText(m_log.IsPaused() ? tr("Resume") : tr("Pause"));
+    m_clear->setText(tr("Clear"));
+    m_copy->setText(tr("Copy"));
+    m_saveText->setText(tr("Save as Text…"));
+    m_saveCsv->setText(tr("Save as CSV…"));
+    m_commandLabel->setText(tr("Command:"));
+    m_directionLabel->setText(tr("Direction:"));
+    m_command->setItemText(0, tr("All commands"));
+    m_direction->setItemText(0, tr("Both directions"));
+    m_direction->setItemText(1, tr("Sent (TX)"));
+    m_direction->setItemText(2, tr("Received (RX)"));
+    m_log.RetranslateHeaders();
+    FitResultColumns();
+    ShowSelected();
+    UpdateStatus();
+}
+
+void PacketMonitorWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        Retranslate();
+    }
+    QWidget::changeEvent(event);
+}
+
+int PacketMonitorWindow::CellWidthFor(const QString& text) const {
+    // The size the view's item delegate asks for a cell of this text, as the style lays it out, and the
+    // grid line the cell gives up.
+    QStyleOptionViewItem option;
+    option.initFrom(m_view);
+    option.font = m_view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = m_view->textElideMode();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const QSize cell = m_view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_view);
+    return cell.width() + (m_view->showGrid() ? 1 : 0);
+}
+
+void PacketMonitorWindow::FitResultColumns() {
+    for (const int column :
+         {static_cast<int>(PacketLogModel::Result), static_cast<int>(PacketLogModel::ResultText)}) {
+        int width = m_view->horizontalHeader()->sectionSizeHint(column);
+        for (const QString& text : WidestResultTexts(column)) {
+            width = std::max(width, CellWidthFor(text));
+        }
+        m_view->setColumnWidth(column, width);
+    }
 }
 
 void PacketMonitorWindow::ApplyFilter() {
@@ -195,21 +268,21 @@ void PacketMonitorWindow::ShowSelected() {
     const PacketRecord& record = m_log.Record(m_filter->mapToSource(current).row());
     QString text = QString::fromStdString(PacketRecordLine(record)) + QStringLiteral("\n\n");
     if (record.IsTransfer()) {
-        text += QStringLiteral("One row for the whole transfer: ") +
-                QString::fromStdString(TransferFigures(*record.transfer));
+        text += tr("One row for the whole transfer: %1")
+                    .arg(QString::fromStdString(TransferFigures(*record.transfer)));
     } else {
-        text += QStringLiteral("%1 bytes:\n").arg(record.bytes.size()) + PacketHexDump(record.bytes);
+        text += tr("%1 bytes:").arg(record.bytes.size()) + QLatin1Char('\n') + PacketHexDump(record.bytes);
     }
     m_detail->setPlainText(text);
 }
 
 void PacketMonitorWindow::UpdateStatus() {
-    QString text = QStringLiteral("%1 of %2 rows shown").arg(m_filter->rowCount()).arg(m_log.rowCount());
+    QString text = tr("%1 of %2 rows shown").arg(m_filter->rowCount()).arg(m_log.rowCount());
     if (m_log.DroppedRows() > 0) {
-        text += QStringLiteral(", %1 oldest dropped").arg(m_log.DroppedRows());
+        text += tr(", %1 oldest dropped").arg(m_log.DroppedRows());
     }
     if (m_log.IsPaused()) {
-        text += QStringLiteral("; paused, %1 waiting").arg(m_log.WaitingRows());
+        text += tr("; paused, %1 waiting").arg(m_log.WaitingRows());
     }
     m_status->setText(text);
 }
@@ -217,7 +290,7 @@ void PacketMonitorWindow::UpdateStatus() {
 void PacketMonitorWindow::OnPause() {
     m_log.SetPaused(!m_log.IsPaused());
     m_pause->setChecked(m_log.IsPaused());
-    m_pause->setText(m_log.IsPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    m_pause->setText(m_log.IsPaused() ? tr("Resume") : tr("Pause"));
     UpdateStatus();
 }
 
@@ -243,10 +316,9 @@ bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
     FilePickRequest request;
     request.kind = FilePickRequest::Save;
     const bool csv = format == PacketLogFormat::Csv;
-    request.title =
-        csv ? QStringLiteral("Save Packet Log as CSV") : QStringLiteral("Save Packet Log as Text");
-    request.filter = csv ? QStringLiteral("CSV files (*.csv);;All files (*)")
-                         : QStringLiteral("Text files (*.txt *.log);;All files (*)");
+    request.title = csv ? tr("Save Packet Log as CSV") : tr("Save Packet Log as Text");
+    request.filter =
+        csv ? tr("CSV files (*.csv);;All files (*)") : tr("Text files (*.txt *.log);;All files (*)");
     request.defaultSuffix = csv ? QStringLiteral("csv") : QStringLiteral("txt");
     const std::optional<QString> path = PickFile(this, request);
     if (!path) {
@@ -261,7 +333,7 @@ bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
         return next < records.size() ? records[next++] : nullptr;
     });
     if (!saved) {
-        ShowMessageBox(QStringLiteral("Cannot save the packet log to %1.").arg(*path).toStdString(), "",
+        ShowMessageBox(tr("Cannot save the packet log to %1.").arg(*path).toStdString(), "",
                        MB_OK | MB_ICONWARNING);
         return false;
     }

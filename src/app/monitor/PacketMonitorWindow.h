@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,8 @@ class QTableView;
 // direction, with the whole packet of the selected row below the list. Pause, Clear, Copy and the two
 // saves act on it from its tool row.
 class PacketMonitorWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(PacketMonitorWindow)
+
 public:
     explicit PacketMonitorWindow(PacketLogModel& log, QWidget* parent = nullptr);
     ~PacketMonitorWindow() override;
@@ -40,9 +43,18 @@ public:
     // Asks for a file and saves the rows shown; false when cancelled or the file could not be written.
     bool OnSave(PacketLogFormat format);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* MakeToolRow();
     void FillFilterLists();
+    // The texts of the language in effect, and the widths of the columns that depend on them.
+    void Retranslate();
+    // The result columns as wide as the longest of their texts, header included, so that none is cut.
+    void FitResultColumns();
+    // The column width that shows a text of the table whole in one of its cells.
+    int CellWidthFor(const QString& text) const;
     void ApplyFilter();
     void ShowSelected();
     void UpdateStatus();
@@ -53,6 +65,12 @@ private:
     QPlainTextEdit* m_detail = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_pause = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_saveText = nullptr;
+    QPushButton* m_saveCsv = nullptr;
+    QLabel* m_commandLabel = nullptr;
+    QLabel* m_directionLabel = nullptr;
     QComboBox* m_command = nullptr;
     QComboBox* m_direction = nullptr;
     QString m_lastSaved;

@@ -1,4 +1,5 @@
 // The File menu's database commands: back up, restore and compare the module's whole template database.
+#include <QCoreApplication>
 #include <QFile>
 #include <optional>
 #include <string>
@@ -17,18 +18,18 @@
 
 namespace {
 
-const char kBackupFilter[] = "Template Database(*.fpdb)";
-
 // A path as the file system spells it.
 std::string FileSystemPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-std::optional<std::string> PickBackupFile(CRidgeonDlg& dlg, FilePickRequest::Kind kind, const char* title) {
+// The picker's title is in the program's language.
+std::optional<std::string> PickBackupFile(CRidgeonDlg& dlg, FilePickRequest::Kind kind,
+                                          const QString& title) {
     FilePickRequest request;
     request.kind = kind;
-    request.title = QString::fromUtf8(title);
-    request.filter = QString::fromLatin1(kBackupFilter);
+    request.title = title;
+    request.filter = QCoreApplication::translate("DatabaseDialogs", "Template Database(*.fpdb)");
     request.defaultSuffix = QStringLiteral("fpdb");
     request.confirmOverwrite = true;
     const std::optional<QString> path = PickFile(&dlg, request);
@@ -62,8 +63,10 @@ std::optional<Backup> OpenBackup(const std::string& path) {
     BackupFileProblem problem;
     const BackupFileStatus status = ReadBackupFile(path, backup, &problem);
     if (status != BackupFileStatus::Ok) {
-        ShowMessageBox("Error opening backup file!\n" + BackupFileStatusText(status, problem), "",
-                       MB_OK | MB_ICONWARNING);
+        ShowMessageBox(
+            QCoreApplication::translate("DatabaseDialogs", "Error opening backup file!").toStdString() +
+                "\n" + BackupFileStatusText(status, problem),
+            "", MB_OK | MB_ICONWARNING);
         return std::nullopt;
     }
     return backup;
@@ -73,9 +76,12 @@ std::optional<Backup> OpenBackup(const std::string& path) {
 std::optional<RestoreOptions> AskRestoreOptions(CRidgeonDlg& dlg, const Backup& backup) {
     RestoreOptions options;
     if (!backup.info.complete) {
-        if (ShowMessageBox("This backup is incomplete: some templates of the module are missing from it.\n"
-                           "Restore the templates it holds?",
-                           "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (ShowMessageBox(
+                QCoreApplication::translate("DatabaseDialogs",
+                                            "This backup is incomplete: some templates of the module "
+                                            "are missing from it.\nRestore the templates it holds?")
+                    .toStdString(),
+                "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
             return std::nullopt;
         }
         options.partial = true;
@@ -85,8 +91,11 @@ std::optional<RestoreOptions> AskRestoreOptions(CRidgeonDlg& dlg, const Backup& 
         return std::nullopt;
     }
     if (choice->clean &&
-        ShowMessageBox("Every template on the module will be deleted before the restore.\nContinue?", "",
-                       MB_YESNO | MB_ICONWARNING) != IDYES) {
+        ShowMessageBox(QCoreApplication::translate("DatabaseDialogs",
+                                                   "Every template on the module will be deleted before the "
+                                                   "restore.\nContinue?")
+                           .toStdString(),
+                       "", MB_YESNO | MB_ICONWARNING) != IDYES) {
         return std::nullopt;
     }
     options.policy = choice->policy;
@@ -99,7 +108,8 @@ std::optional<RestoreOptions> AskRestoreOptions(CRidgeonDlg& dlg, const Backup& 
 }  // namespace
 
 void CRidgeonDlg::OnBackUpDatabase() {
-    const std::optional<std::string> path = PickBackupFile(*this, FilePickRequest::Save, "Back Up Database");
+    const std::optional<std::string> path = PickBackupFile(
+        *this, FilePickRequest::Save, QCoreApplication::translate("DatabaseDialogs", "Back Up Database"));
     if (!path || m_bDisconnectRequested) {
         return;
     }
@@ -112,7 +122,8 @@ void CRidgeonDlg::OnBackUpDatabase() {
 }
 
 void CRidgeonDlg::OnRestoreDatabase() {
-    const std::optional<std::string> path = PickBackupFile(*this, FilePickRequest::Open, "Restore Database");
+    const std::optional<std::string> path = PickBackupFile(
+        *this, FilePickRequest::Open, QCoreApplication::translate("DatabaseDialogs", "Restore Database"));
     if (!path) {
         return;
     }
@@ -132,8 +143,8 @@ void CRidgeonDlg::OnRestoreDatabase() {
 }
 
 void CRidgeonDlg::OnCompareWithBackup() {
-    const std::optional<std::string> path =
-        PickBackupFile(*this, FilePickRequest::Open, "Compare with Backup");
+    const std::optional<std::string> path = PickBackupFile(
+        *this, FilePickRequest::Open, QCoreApplication::translate("DatabaseDialogs", "Compare with Backup"));
     if (!path) {
         return;
     }
