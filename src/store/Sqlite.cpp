@@ -11,6 +11,19 @@ bool SqliteDatabase::OpenInMemory() {
                            nullptr) == SQLITE_OK;
 }
 
+bool SqliteDatabase::OpenFile(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        return false;
+    }
+    int off = 0;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &off);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &off);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &off);
+    return true;
+}
+
 bool SqliteDatabase::OpenImage(unsigned char* pImage, sqlite3_int64 nSize, int nMaxValueLength) {
     if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY,
                         nullptr) != SQLITE_OK) {
@@ -65,6 +78,10 @@ bool SqliteStatement::BindText(int nIndex, const std::string& text) {
                              SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+bool SqliteStatement::BindDouble(int nIndex, double value) {
+    return m_statement != nullptr && sqlite3_bind_double(m_statement, nIndex, value) == SQLITE_OK;
+}
+
 bool SqliteStatement::BindNull(int nIndex) {
     return m_statement != nullptr && sqlite3_bind_null(m_statement, nIndex) == SQLITE_OK;
 }
@@ -90,6 +107,18 @@ int64_t SqliteStatement::ColumnInt(int nColumn) const {
     return sqlite3_column_int64(m_statement, nColumn);
 }
 
+double SqliteStatement::ColumnDouble(int nColumn) const {
+    return sqlite3_column_double(m_statement, nColumn);
+}
+
+std::string SqliteStatement::ColumnText(int nColumn) const {
+    // The pointer first, then the size, as SQLite asks.
+    const unsigned char* text = sqlite3_column_text(m_statement, nColumn);
+    const int size = sqlite3_column_bytes(m_statement, nColumn);
+    return text == nullptr || size <= 0 ? std::string()
+                                        : std::string(reinterpret_cast<const char*>(text), size);
+}
+
 const uint8_t* SqliteStatement::ColumnBytes(int nColumn, int* pnSize) const {
     // The pointer first, then the size, as SQLite asks.
     const void* data = ColumnType(nColumn) == SQLITE_TEXT
@@ -98,4 +127,28 @@ const uint8_t* SqliteStatement::ColumnBytes(int nColumn, int* pnSize) const {
     const int size = sqlite3_column_bytes(m_statement, nColumn);
     *pnSize = data == nullptr || size < 0 ? 0 : size;
     return static_cast<const uint8_t*>(data);
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (m_open) {
+        m_db.Execute("ROLLBACK");
+    }
+}
+
+bool SqliteTransaction::Begin(bool immediate) {
+    m_open = m_db.Execute(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    return m_open;
+}
+
+bool SqliteTransaction::Commit() {
+    if (!m_open) {
+        return false;
+    }
+    if (!m_db.Execute("COMMIT")) {
+        // A failed COMMIT may leave the transaction open (SQLITE_BUSY); the destructor rolls it back.
+        m_open = sqlite3_get_autocommit(m_db.Get()) == 0;
+        return false;
+    }
+    m_open = false;
+    return true;
 }
