@@ -16,9 +16,12 @@ public:
     std::optional<int64_t> Int(const std::string& name) const;
     // How often the option was given.
     int Count(const std::string& name) const;
+    // Every value of an option that may be given more than once, in order; empty when it was not given.
+    std::vector<std::string> Values(const std::string& name) const;
     const std::vector<std::string>& Arguments() const { return m_arguments; }
 
     void AddOption(const std::string& name, std::string value, int count);
+    void SetValues(const std::string& name, std::vector<std::string> values);
     void SetNumber(const std::string& name, int64_t number);
     void AddArgument(std::string argument) { m_arguments.push_back(std::move(argument)); }
 
@@ -28,6 +31,7 @@ private:
         std::string value;
         std::optional<int64_t> number;
         int count = 0;
+        std::vector<std::string> values;
     };
 
     const Given* Find(const std::string& name) const;

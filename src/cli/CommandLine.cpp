@@ -86,8 +86,8 @@ void AddOption(CLI::App& app, const CliOption& option, bool global, std::vector<
     } else {
         added = app.add_option(option.names, option.help);
         // A global option given twice takes the last value; a command's is refused (see GivenTwice).
-        added->multi_option_policy(global ? CLI::MultiOptionPolicy::TakeLast
-                                          : CLI::MultiOptionPolicy::TakeAll);
+        added->multi_option_policy(global && !option.repeatable ? CLI::MultiOptionPolicy::TakeLast
+                                                                : CLI::MultiOptionPolicy::TakeAll);
         if (CheckedWhileParsing(option)) {
             added->check(CLI::Validator(
                 [&option](std::string& value) { return CheckOptionValue(option, value); }, option.value));
@@ -154,6 +154,9 @@ void Collect(const std::vector<ParsedOption>& options, CommandArgs& args) {
         const std::string value =
             flag || entry.parsed->results().empty() ? "" : entry.parsed->results().back();
         args.AddOption(name, value, static_cast<int>(entry.parsed->count()));
+        if (entry.option->repeatable) {
+            args.SetValues(name, entry.parsed->results());
+        }
         if (CheckedWhileParsing(*entry.option) && entry.option->kind == OptionKind::Number) {
             args.SetNumber(name, ParseDecimal(value, 0, INT64_MAX).value_or(0));
         }
@@ -323,7 +326,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, EnvironmentLooku
                                                        : "too many arguments (" + extras.front() + ")");
     }
     for (const ParsedOption& entry : chosen->options) {
-        if (entry.parsed->count() > 1) {
+        if (entry.parsed->count() > 1 && !entry.option->repeatable) {
             return Refused(line, chosen, LongName(*entry.option) + " given twice");
         }
     }

@@ -33,6 +33,12 @@ CliOption Output(const char* value, const char* help) {
     return Text("-o,--output", value, help);
 }
 
+// Where a station's records are kept.
+CliOption Records() {
+    return Text("--records", "FILE|URL",
+                "the records: a SQLite file (default in the user's data folder) or postgresql://...");
+}
+
 CliOption DeviceId(const char* names, const char* help, const char* environment = nullptr) {
     static const std::string refusal = DeviceIdRangeText();
     return {.names = names,
@@ -86,9 +92,11 @@ const std::vector<CliOption> kGlobalOptions = {
      .kind = OptionKind::Text,
      .value = "PATH|COMn|Simulator",
      .help = "serial port: a device path, COM1 to COM16 (/dev/ttyS0 to /dev/ttyS15),\n"
-             "or Simulator for the built-in simulated module",
+             "or Simulator for the built-in simulated module; station run takes it\n"
+             "repeated, one module on each",
      .refusal = "give a device path, COMn or Simulator",
-     .environment = "WHORLIX_PORT"},
+     .environment = "WHORLIX_PORT",
+     .repeatable = true},
     Flag("--usb", "find the module among the drives (with --port Simulator: the\nsimulated drive)"),
     BaudRate("--baud", "N",
              "line rate: 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600\n(default 115200)",
@@ -495,6 +503,56 @@ const std::vector<CliCommand> kCommands = {
      {},
      E::EarlierOnly,
      RunIap},
+    {"station run",
+     "PLAN [--drive NAME]... [--all] [--loop] [--records FILE|URL] [--operator NAME] [--batch ID] "
+     "[--station NAME]",
+     "run a plan on many modules at once",
+     "Reads PLAN (a TOML file: link settings and steps with their limits; a plan with a mistake is\n"
+     "refused with its file, line and what is wrong before any module is touched) and runs it on every\n"
+     "module given, each on its own link and thread: serial ports by the global --port (repeated for\n"
+     "more), drives by --drive, or every port and drive present with --all. One line per\n"
+     "module on a terminal; with --json one event per line (run and step starts and ends, measurements).\n"
+     "Every run is kept in the records (see --records). Ctrl+C stops every run, each module's sensor off\n"
+     "and each record kept. Exit 0 when every run passed, 1 when one failed or errored, 2 for a plan with\n"
+     "a mistake, 4 when the records cannot be opened.",
+     {{.names = "--drive",
+       .kind = OptionKind::Text,
+       .value = "NAME",
+       .help = "a module's drive (\"sdb\"); repeat it for more",
+       .refusal = "give a drive name",
+       .repeatable = true},
+      Flag("--all", "every serial port and drive present"),
+      Flag("--loop", "after each run wait for the next module on the port and run again"),
+      Records(),
+      Text("--operator", "NAME", "the operator, kept with each run"),
+      Text("--batch", "ID", "the batch, kept with each run"),
+      Text("--station", "NAME", "the station's name (default: the host's)")},
+     {{"PLAN", true}},
+     E::Both,
+     RunStationRun},
+    {"station report",
+     "[--records FILE|URL] [--since WHEN] [--until WHEN]",
+     "runs, first-pass yield, failures by step and step times",
+     "Reads the records of a period (by default the last 24 hours) and prints the runs, the first-pass\n"
+     "yield (modules whose first run of the period passed), the failures by step and the step-time\n"
+     "percentiles. WHEN is 2026-12-16, 2026-12-16T14:30, now, or a span before now (8h, 30m, 7d).",
+     {Records(), Text("--since", "WHEN", "the period's start"), Text("--until", "WHEN", "the period's end")},
+     {},
+     E::Both,
+     RunStationReport},
+    {"station export",
+     "--format jsonl|csv -o FILE [--records FILE|URL] [--since WHEN] [--until WHEN]",
+     "write the records as JSON lines or CSV",
+     "Writes the records of a period (by default the last 24 hours) to FILE (replaced whole or not at\n"
+     "all): one run per line as JSON, or one row per measurement as CSV.",
+     {Records(),
+      {.names = "--format", .kind = OptionKind::Choice, .value = "jsonl|csv", .help = "the file's format"},
+      Output("FILE", "the file written"),
+      Text("--since", "WHEN", "the period's start"),
+      Text("--until", "WHEN", "the period's end")},
+     {},
+     E::Both,
+     RunStationExport},
 };
 
 }  // namespace

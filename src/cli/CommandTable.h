@@ -37,6 +37,7 @@ struct CliOption {
     // What a wrong value is told: for a number in a range, for a Text option that must not be empty.
     const char* refusal = nullptr;
     const char* environment = nullptr;  // the variable that gives the default of a global option
+    bool repeatable = false;            // a command's Text option that may be given more than once
 };
 
 // A plain argument after the command's name and options, in order.

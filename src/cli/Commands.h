@@ -53,3 +53,8 @@ int RunImport(CliContext& context, const CommandArgs& args);
 int RunNoteGet(CliContext& context, const CommandArgs& args);
 int RunNoteSet(CliContext& context, const CommandArgs& args);
 int RunIap(CliContext& context, const CommandArgs& args);
+
+// The production station.
+int RunStationRun(CliContext& context, const CommandArgs& args);
+int RunStationReport(CliContext& context, const CommandArgs& args);
+int RunStationExport(CliContext& context, const CommandArgs& args);

@@ -87,6 +87,7 @@ std::string ReadGlobalOptions(const CommandArgs& given, EnvironmentLookup enviro
         }
     }
     options.port = port.value;
+    options.ports = given.Values("--port");
     options.portFromEnvironment = port.fromEnvironment;
     if (!baud.value.empty()) {
         options.baudIndex = BaudIndexOf(ParseDecimal(baud.value, 1, 1000000).value_or(0));

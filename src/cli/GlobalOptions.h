@@ -1,13 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/CommandArgs.h"
 
 // The global options: how to reach the module and how to report. The environment gives defaults for the
 // port, the rate and the device ID; the command line wins over it.
 struct GlobalOptions {
-    std::string port;  // "COM3", "/dev/ttyUSB0", "Simulator"; empty when none was given
+    std::string port;                // "COM3", "/dev/ttyUSB0", "Simulator"; empty when none was given
+    std::vector<std::string> ports;  // every --port given, in order: the station runs one module on each
     bool portFromEnvironment = false;
     bool usb = false;
     int baudIndex = 4;           // index into BaudRateTable: 115200

@@ -38,6 +38,10 @@ int CheckOutputWritten(int status) {
     return status == CLI_EXIT_OK ? CLI_EXIT_FILE : status;
 }
 
+void WriteOutputLine(const std::string& line) {
+    WriteLine(stdout, line);
+}
+
 void ForgetStdoutFailure() {
     g_stdoutError = 0;
 }

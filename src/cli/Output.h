@@ -41,5 +41,8 @@ int CheckOutputWritten(int status);
 // Forgets a failed write to stdout, for a next run in the same process (ResetCliRunState).
 void ForgetStdoutFailure();
 
+// A line of results written to stdout as it comes (a station's events), its failure kept like a report's.
+void WriteOutputLine(const std::string& line);
+
 // The JSON object of the report, without line break.
 std::string ReportJson(const CliReport& report);

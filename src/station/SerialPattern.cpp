@@ -1,5 +1,7 @@
 #include "station/SerialPattern.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kCounter[] = "{counter";
@@ -57,4 +59,10 @@ std::optional<SerialPattern> ParseSerialPattern(const std::string& text, std::st
         return Refuse(error, "holds a brace outside its {counter}");
     }
     return pattern;
+}
+
+std::string FormatSerialNumber(const SerialPattern& pattern, int64_t value) {
+    char digits[32];
+    std::snprintf(digits, sizeof(digits), "%0*lld", pattern.width, static_cast<long long>(value));
+    return pattern.before + digits + pattern.after;
 }

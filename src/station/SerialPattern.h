@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,3 +14,6 @@ struct SerialPattern {
 // The pattern's parts; nothing, with what is wrong in error, for a pattern without a counter, with more
 // than one, with a width outside 1 to 18, or with a brace outside the counter.
 std::optional<SerialPattern> ParseSerialPattern(const std::string& text, std::string* error);
+
+// The serial number for a value; a negative value is written with its sign.
+std::string FormatSerialNumber(const SerialPattern& pattern, int64_t value);

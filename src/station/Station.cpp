@@ -1,0 +1,131 @@
+#include "station/Station.h"
+
+#include <mutex>
+#include <thread>
+
+#include "operations/Connect.h"
+#include "platform/DeviceWait.h"
+#include "platform/ScsiBackend.h"
+#include "platform/StopEvent.h"
+#include "protocol/Communication.h"
+
+namespace {
+
+// One drive of a source, so that USB discovery on a link finds that drive's module alone.
+class OneDrive : public ScsiDriveSource {
+public:
+    OneDrive(ScsiDriveSource& source, std::string name) : m_source(source), m_name(std::move(name)) {}
+    std::vector<std::string> ListDrives() override { return {m_name}; }
+    UsbHandle OpenDrive(const std::string& name) override { return m_source.OpenDrive(name); }
+
+private:
+    ScsiDriveSource& m_source;
+    std::string m_name;
+};
+
+int BaudIndexOfRate(uint32_t rate) {
+    for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
+        if (BaudRateTable[i] == rate) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+class PortRunner {
+public:
+    PortRunner(const StationOptions& options, const StationPort& port)
+        : m_options(options),
+          m_port(port),
+          m_drive(options.drives != nullptr ? *options.drives : SystemScsiDriveSource(), port.name) {
+        m_link.SetStopFd(options.stopFd);
+        m_link.m_pDriveSource = &m_drive;
+    }
+
+    void Run(std::vector<RunRecord>& runs, std::mutex& runsMutex) {
+        const CancelToken stop([this] { return StopFdRaised(m_options.stopFd); });
+        do {
+            if (!AwaitModule(true)) {
+                break;
+            }
+            RunSetup setup = m_options.setup;
+            setup.port = m_port.name;
+            setup.portName = m_port.name;
+            RunRecord run =
+                RunPlan(m_link, *m_options.plan, setup, m_options.records, *m_options.events, stop);
+            m_link.CloseConnection();
+            {
+                std::lock_guard<std::mutex> lock(runsMutex);
+                runs.push_back(std::move(run));
+            }
+        } while (m_options.loop && AwaitModule(false));
+        m_link.CloseConnection();
+    }
+
+private:
+    // Tries the port until a module answers there (present) or none does (absent), telling the events
+    // once while it waits; false when stopped first.
+    bool AwaitModule(bool present) {
+        bool told = false;
+        for (;;) {
+            const ConnectOutcome outcome = Connect(m_link, Settings(), nullptr, true);
+            if (outcome.Ok() == present) {
+                if (!present) {
+                    m_link.CloseConnection();
+                }
+                return true;
+            }
+            m_link.CloseConnection();
+            if (!told) {
+                RunEvent event;
+                event.kind = RunEventKind::Waiting;
+                event.port = m_port.name;
+                event.text = present ? (outcome.text.empty() ? "no module answers" : outcome.text)
+                                     : "waiting for the module to be taken away";
+                m_options.events->OnEvent(event);
+                told = true;
+            }
+            DeviceWait wait;
+            wait.stopFd = m_options.stopFd;
+            if (WaitReadable(-1, m_options.retryMs, &wait) != WaitEnd::TimedOut) {
+                return false;
+            }
+        }
+    }
+
+    LinkSettings Settings() const {
+        LinkSettings settings;
+        settings.mode = m_port.usb ? COMM_MODE_USB : COMM_MODE_SERIAL;
+        settings.port = m_port.name;
+        settings.baudIndex = BaudIndexOfRate(m_options.plan->link.baud);
+        settings.deviceId = m_options.plan->link.deviceId;
+        return settings;
+    }
+
+    const StationOptions& m_options;
+    const StationPort& m_port;
+    OneDrive m_drive;
+    CCommunication m_link;
+};
+
+}  // namespace
+
+StationSummary RunStation(const StationOptions& options) {
+    StationSummary summary;
+    std::mutex runsMutex;
+    std::vector<std::thread> threads;
+    threads.reserve(options.ports.size());
+    for (const StationPort& port : options.ports) {
+        threads.emplace_back([&options, &port, &summary, &runsMutex] {
+            PortRunner runner(options, port);
+            runner.Run(summary.runs, runsMutex);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const RunRecord& run : summary.runs) {
+        ++(run.outcome == RunOutcome::Pass ? summary.passed : summary.failed);
+    }
+    return summary;
+}

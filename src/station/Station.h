@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "station/Plan.h"
+#include "station/PlanRun.h"
+#include "station/RunEvents.h"
+
+class RecordStore;
+class ScsiDriveSource;
+
+// A station: the plan run on every module given at once, each on its own link and thread in this process.
+struct StationPort {
+    std::string name;  // a serial device, or a USB drive's name ("sdb")
+    bool usb = false;
+};
+
+struct StationOptions {
+    const Plan* plan = nullptr;
+    std::vector<StationPort> ports;
+    // After a run, wait for the module to go and the next one to come, and run again, until stopped.
+    bool loop = false;
+    RunSetup setup;  // station, operator and batch; the port is each run's own
+    RecordStore* records = nullptr;
+    RunEvents* events = nullptr;
+    // A stop event's descriptor (platform/StopEvent.h): once raised, every run ends at once, its module's
+    // sensor switched off and its record kept. -1 for none.
+    int stopFd = -1;
+    // Where USB drives are opened; the system's when null.
+    ScsiDriveSource* drives = nullptr;
+    // How often a port without a module is tried again.
+    uint32_t retryMs = 500;
+};
+
+struct StationSummary {
+    int passed = 0;
+    int failed = 0;  // failed, errored or aborted
+    std::vector<RunRecord> runs;
+};
+
+// Runs until every port's run has ended (or, with loop, until the stop is raised); returns every run.
+StationSummary RunStation(const StationOptions& options);

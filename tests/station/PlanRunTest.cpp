@@ -1,0 +1,257 @@
+// Plans run on simulated modules: every step kind against one module, the rules for failures and errors,
+// and many modules at once with their records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/StopEvent.h"
+#include "protocol/Commands.h"
+#include "sim/SimModule.h"
+#include "sim/SimSerialEndpoint.h"
+#include "station/PlanRun.h"
+#include "station/SqliteRecordStore.h"
+#include "station/Station.h"
+#include "support/SimLink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps every event, from any thread.
+class EventLog : public RunEvents {
+public:
+    void OnEvent(const RunEvent& event) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        kinds.push_back(event.kind);
+        if (event.kind == RunEventKind::Prompt) {
+            prompts.push_back(event.text);
+        }
+        if (event.kind == RunEventKind::RecordFailed) {
+            recordFailures.push_back(event.text);
+        }
+    }
+    std::vector<RunEventKind> kinds;
+    std::vector<std::string> prompts;
+    std::vector<std::string> recordFailures;
+
+private:
+    std::mutex m_mutex;
+};
+
+PlanStep Step(StepKind kind) {
+    PlanStep step;
+    step.kind = kind;
+    return step;
+}
+
+// Every kind but the firmware upgrade and the restore, with limits a simulated module meets.
+Plan WholePlan() {
+    Plan plan;
+    plan.name = "end of line";
+    plan.sha256 = std::string(64, 'a');
+    PlanStep info = Step(StepKind::DeviceInfo);
+    info.deviceInfo = {"simulated", "FW V([0-9.]+)", "^2\\.9"};
+    PlanStep params = Step(StepKind::Parameters);
+    params.parameters = {{"security-level", 4}};
+    PlanStep serial = Step(StepKind::SerialNumber);
+    serial.serialNumber.pattern = "T-{counter:04}";
+    PlanStep image = Step(StepKind::Image);
+    image.image.meanGrey = {1, 254};
+    image.image.greySpread = {1, std::nullopt};
+    image.image.coverage = {0.05, 1};
+    PlanStep smoke = Step(StepKind::Smoke);
+    smoke.smoke.id = 2999;
+    plan.steps = {info,
+                  params,
+                  serial,
+                  Step(StepKind::AdjustSensor),
+                  image,
+                  smoke,
+                  Step(StepKind::EmptyDatabase),
+                  Step(StepKind::Standby)};
+    return plan;
+}
+
+class PlanRuns : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder =
+            fs::temp_directory_path() / ("whorlix-station-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+        std::string error;
+        m_records = OpenSqliteRecordStore((m_folder / "records.sqlite").string(), &error);
+        ASSERT_NE(m_records, nullptr) << error;
+    }
+    void TearDown() override {
+        m_records.reset();
+        fs::remove_all(m_folder);
+    }
+
+    // Fingers land by themselves, lifted by each capture, as an operator's would.
+    static void LayFingers(SimModule& module) {
+        SimAutoPress press;
+        press.afterSensorOnMs = 20;
+        press.liftOnCapture = true;
+        module.SetAutoPress(press);
+    }
+
+    RunRecord Run(SimSerialLink& sim, const Plan& plan, const CancelToken& cancel = CancelToken()) {
+        RunSetup setup{"st1", "ann", "B7", sim.endpoint.DevicePath(), sim.endpoint.DevicePath()};
+        return RunPlan(sim.link, plan, setup, m_records.get(), m_events, cancel);
+    }
+
+    fs::path m_folder;
+    std::unique_ptr<RecordStore> m_records;
+    EventLog m_events;
+};
+
+TEST_F(PlanRuns, EveryStepPassesOnASoundModuleAndTheRecordIsKept) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    LayFingers(sim.module);
+    sim.module.EnrollFinger(7, 3);
+    const RunRecord run = Run(sim, WholePlan());
+
+    ASSERT_EQ(run.steps.size(), 8u);
+    for (const StepRecord& step : run.steps) {
+        EXPECT_EQ(step.outcome, StepOutcome::Pass) << step.name << ": " << step.message;
+    }
+    EXPECT_EQ(run.outcome, RunOutcome::Pass);
+    EXPECT_EQ(run.moduleSerial, "T-0001");
+    const auto sn = sim.module.SerialNumber();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sn.data())), "T-0001");
+    EXPECT_EQ(sim.module.Params().securityLevel, 4u);
+    EXPECT_EQ(sim.module.TemplateCount(), 0) << "the database was emptied, the smoke ID with it";
+    EXPECT_NE(run.deviceInfo.find("simulated"), std::string::npos);
+    EXPECT_EQ(run.steps[0].measurements.size(), 2u);
+    EXPECT_EQ(run.steps[4].measurements.size(), 3u);
+
+    const std::vector<RunRecord> kept = m_records->Runs(0, INT64_MAX);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, run.id);
+    EXPECT_EQ(kept[0].steps.size(), 8u);
+    EXPECT_EQ(m_events.kinds.back(), RunEventKind::RecordKept);
+}
+
+TEST_F(PlanRuns, AFailedStepEndsTheRunUnlessThePlanLetsItGoOn) {
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        SimSerialLink sim;
+        ASSERT_TRUE(sim.connected);
+        LayFingers(sim.module);
+        Plan plan;
+        plan.name = "strict";
+        PlanStep image = Step(StepKind::Image);
+        image.image.meanGrey = {255, 255};  // no finger is that white
+        image.continueOnFail = goOn;
+        plan.steps = {image, Step(StepKind::Standby)};
+        const RunRecord run = Run(sim, plan);
+        ASSERT_EQ(run.steps.size(), 2u);
+        EXPECT_EQ(run.steps[0].outcome, StepOutcome::Fail);
+        EXPECT_NE(run.steps[0].message.find("mean_grey"), std::string::npos) << run.steps[0].message;
+        EXPECT_EQ(run.steps[1].outcome, goOn ? StepOutcome::Pass : StepOutcome::Skipped);
+        EXPECT_EQ(run.outcome, RunOutcome::Fail);
+    }
+}
+
+TEST_F(PlanRuns, AModuleThatGoesAwayErrorsItsStepAndTheRestIsSkipped) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    Plan plan;
+    plan.name = "unplugged";
+    plan.steps = {Step(StepKind::DeviceInfo), Step(StepKind::EmptyDatabase), Step(StepKind::Standby)};
+    plan.steps[0].continueOnFail = true;
+    sim.endpoint.Stop();
+    const RunRecord run = Run(sim, plan);
+    ASSERT_EQ(run.steps.size(), 3u);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Error);
+    EXPECT_EQ(run.steps[1].outcome, StepOutcome::Skipped);
+    EXPECT_EQ(run.outcome, RunOutcome::Error);
+    EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), 1u) << "an errored run is kept too";
+}
+
+TEST_F(PlanRuns, AStopDuringAFingerWaitAbortsTheRunWithTheSensorOff) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    StopEvent stop;
+    sim.link.SetStopFd(stop.Fd());
+    Plan plan;
+    plan.name = "stopped";
+    PlanStep image = Step(StepKind::Image);
+    image.image.fingerWaitMs = 60000;
+    plan.steps = {image, Step(StepKind::Standby)};
+    std::thread stopper([&] {
+        while (!sim.module.IsSensorOn()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stop.Raise();
+    });
+    const RunRecord run = Run(sim, plan, CancelToken([&] { return stop.Raised(); }));
+    stopper.join();
+    EXPECT_EQ(run.outcome, RunOutcome::Aborted);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Error);
+    EXPECT_EQ(run.steps[1].outcome, StepOutcome::Skipped);
+    EXPECT_FALSE(sim.module.IsSensorOn());
+    EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), 1u);
+    sim.link.SetStopFd(-1);
+}
+
+TEST_F(PlanRuns, NoFingerWithinTheWaitFailsTheStep) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    Plan plan;
+    plan.name = "no finger";
+    PlanStep image = Step(StepKind::Image);
+    image.image.fingerWaitMs = 300;
+    plan.steps = {image};
+    const RunRecord run = Run(sim, plan);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Fail);
+    EXPECT_NE(run.steps[0].message.find("no finger"), std::string::npos) << run.steps[0].message;
+    EXPECT_FALSE(sim.module.IsSensorOn());
+}
+
+// Three modules on three ports at once: each gets its own run, record and serial number.
+TEST_F(PlanRuns, AStationRunsEveryPortAtOnceWithDistinctSerialNumbers) {
+    constexpr int kModules = 3;
+    std::vector<std::unique_ptr<SimModule>> modules;
+    std::vector<std::unique_ptr<SimSerialEndpoint>> endpoints;
+    StationOptions options;
+    for (int i = 0; i < kModules; ++i) {
+        modules.push_back(std::make_unique<SimModule>());
+        modules.back()->SetParam(PARAM_BAUDRATE, 5);
+        LayFingers(*modules.back());
+        endpoints.push_back(std::make_unique<SimSerialEndpoint>(*modules.back()));
+        ASSERT_EQ(endpoints.back()->Start(), 0);
+        options.ports.push_back({endpoints.back()->DevicePath(), false});
+    }
+    Plan plan = WholePlan();
+    plan.link.baud = 115200;
+    plan.link.deviceId = modules[0]->DeviceId();
+    options.plan = &plan;
+    options.setup.station = "st1";
+    options.records = m_records.get();
+    options.events = &m_events;
+    const StationSummary summary = RunStation(options);
+
+    ASSERT_EQ(summary.runs.size(), static_cast<size_t>(kModules));
+    EXPECT_EQ(summary.passed, kModules);
+    std::set<std::string> serials;
+    for (const RunRecord& run : summary.runs) {
+        for (const StepRecord& step : run.steps) {
+            EXPECT_EQ(step.outcome, StepOutcome::Pass)
+                << run.port << " " << step.name << ": " << step.message;
+        }
+        EXPECT_EQ(run.outcome, RunOutcome::Pass);
+        serials.insert(run.moduleSerial);
+    }
+    EXPECT_EQ(serials, (std::set<std::string>{"T-0001", "T-0002", "T-0003"}));
+    EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), static_cast<size_t>(kModules));
+}
+
+}  // namespace
