@@ -1,0 +1,118 @@
+// whorlix-cli station: a plan run on two simulated modules at once, its events, its records, its report
+// and its export; a plan with a mistake refused before any module is touched.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "CliInProcess.h"
+#include "CliJson.h"
+#include "SimulatedPort.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliStation : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder =
+            fs::temp_directory_path() / ("whorlix-cli-station-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path path = m_folder / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::string Records() const { return (m_folder / "records.sqlite").string(); }
+
+    fs::path m_folder;
+};
+
+constexpr char kPlan[] =
+    "name = \"cli plan\"\n"
+    "[link]\n"
+    "baud = 115200\n"
+    "device_id = 1\n"
+    "[[step]]\n"
+    "kind = \"device-info\"\n"
+    "version_pattern = 'FW V([0-9.]+)'\n"
+    "version = '^2\\.9'\n"
+    "[[step]]\n"
+    "kind = \"serial-number\"\n"
+    "pattern = \"T-{counter:04}\"\n"
+    "[[step]]\n"
+    "kind = \"standby\"\n";
+
+TEST_F(CliStation, RunsTwoModulesAtOnceThenReportsAndExportsTheirRecords) {
+    SimulatedPort first;
+    SimulatedPort second;
+    ASSERT_TRUE(first.started && second.started);
+    const std::string plan = Write("plan.toml", kPlan);
+    const CliOutcome run =
+        RunCli({"--port", first.endpoint.DevicePath(), "--port", second.endpoint.DevicePath(), "--json",
+                "station", "run", plan, "--records", Records(), "--operator", "ann", "--batch", "B7"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const std::optional<std::vector<Json>> events = JsonLines(run.out);
+    ASSERT_TRUE(events) << run.out;
+    std::set<std::string> passedPorts;
+    int64_t expected = 0;
+    for (const Json& event : *events) {
+        EXPECT_EQ(event["sequenceNumber"], expected++);
+        if (event.contains("testRunArtifact") && event["testRunArtifact"].contains("testRunEnd")) {
+            EXPECT_EQ(event["testRunArtifact"]["testRunEnd"]["result"], "PASS");
+            passedPorts.insert(event["port"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(passedPorts,
+              (std::set<std::string>{first.endpoint.DevicePath(), second.endpoint.DevicePath()}));
+
+    const CliOutcome report = RunCli({"--json", "station", "report", "--records", Records()});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::optional<std::vector<Json>> figures = JsonLines(report.out);
+    ASSERT_TRUE(figures && figures->size() == 1) << report.out;
+    EXPECT_EQ((*figures)[0]["runs"], 2);
+    EXPECT_EQ((*figures)[0]["first_pass_yield"], 1.0);
+
+    const std::string csv = (m_folder / "runs.csv").string();
+    const CliOutcome exported =
+        RunCli({"station", "export", "--format", "csv", "-o", csv, "--records", Records()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::ifstream in(csv);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("T-0001"), std::string::npos);
+    EXPECT_NE(text.find("T-0002"), std::string::npos);
+}
+
+TEST_F(CliStation, PrintsALinePerStepWhenNotOnATerminal) {
+    SimulatedPort port;
+    ASSERT_TRUE(port.started);
+    const CliOutcome run =
+        RunCli(port.Args({"station", "run", Write("plan.toml", kPlan), "--records", Records()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string port0 = port.endpoint.DevicePath();
+    EXPECT_NE(run.out.find(port0 + " T-0001: step 2/3 serial-number: pass (T-0001)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(port0 + " T-0001: run pass"), std::string::npos) << run.out;
+}
+
+TEST_F(CliStation, APlanWithAMistakeIsRefusedBeforeAnyModuleIsTouched) {
+    SimulatedPort port;
+    ASSERT_TRUE(port.started);
+    std::string plan = kPlan;
+    plan.replace(plan.find("standby"), 7, "stand-by");
+    const CliOutcome run =
+        RunCli(port.Args({"station", "run", Write("plan.toml", plan), "--records", Records()}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("plan.toml:13:"), std::string::npos) << run.err;
+    EXPECT_TRUE(port.module.ReceivedCommands().empty());
+    EXPECT_FALSE(fs::exists(Records())) << "no records are opened for a plan refused";
+}
+
+}  // namespace
