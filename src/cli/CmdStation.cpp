@@ -144,6 +144,9 @@ int RunStationRun(CliContext& context, const CommandArgs& args) {
     if (StopRequested()) {
         return StoppedExitStatus();
     }
+    if (summary.runs.size() < options.ports.size() && !options.loop) {
+        return CLI_EXIT_LINK;
+    }
     return summary.failed == 0 && !summary.runs.empty() ? CLI_EXIT_OK : CLI_EXIT_MODULE;
 }
 

@@ -514,7 +514,8 @@ const std::vector<CliCommand> kCommands = {
      "module on a terminal; with --json one event per line (run and step starts and ends, measurements).\n"
      "Every run is kept in the records (see --records). Ctrl+C stops every run, each module's sensor off\n"
      "and each record kept. Exit 0 when every run passed, 1 when one failed or errored, 2 for a plan with\n"
-     "a mistake, 4 when the records cannot be opened.",
+     "a mistake, 3 when a port had no module that answered (without --loop), 4 when the records cannot be\n"
+     "opened.",
      {{.names = "--drive",
        .kind = OptionKind::Text,
        .value = "NAME",

@@ -45,7 +45,8 @@ public:
     void Run(std::vector<RunRecord>& runs, std::mutex& runsMutex) {
         const CancelToken stop([this] { return StopFdRaised(m_options.stopFd); });
         do {
-            if (!AwaitModule(true)) {
+            // Without loop a port where no module answers is given up at once.
+            if (!AwaitModule(true, m_options.loop)) {
                 break;
             }
             RunSetup setup = m_options.setup;
@@ -58,14 +59,14 @@ public:
                 std::lock_guard<std::mutex> lock(runsMutex);
                 runs.push_back(std::move(run));
             }
-        } while (m_options.loop && AwaitModule(false));
+        } while (m_options.loop && AwaitModule(false, true));
         m_link.CloseConnection();
     }
 
 private:
     // Tries the port until a module answers there (present) or none does (absent), telling the events
-    // once while it waits; false when stopped first.
-    bool AwaitModule(bool present) {
+    // once while it waits; false when stopped first, or at the first miss unless patient.
+    bool AwaitModule(bool present, bool patient) {
         bool told = false;
         for (;;) {
             const ConnectOutcome outcome = Connect(m_link, Settings(), nullptr, true);
@@ -84,6 +85,9 @@ private:
                                      : "waiting for the module to be taken away";
                 m_options.events->OnEvent(event);
                 told = true;
+            }
+            if (!patient) {
+                return false;
             }
             DeviceWait wait;
             wait.stopFd = m_options.stopFd;

@@ -39,4 +39,5 @@ struct StationSummary {
 };
 
 // Runs until every port's run has ended (or, with loop, until the stop is raised); returns every run.
+// Without loop, a port where no module answers has no run.
 StationSummary RunStation(const StationOptions& options);

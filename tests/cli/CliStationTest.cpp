@@ -9,6 +9,7 @@
 
 #include "CliInProcess.h"
 #include "CliJson.h"
+#include "CliProcess.h"
 #include "SimulatedPort.h"
 
 namespace {
@@ -113,6 +114,38 @@ TEST_F(CliStation, APlanWithAMistakeIsRefusedBeforeAnyModuleIsTouched) {
     EXPECT_NE(run.err.find("plan.toml:13:"), std::string::npos) << run.err;
     EXPECT_TRUE(port.module.ReceivedCommands().empty());
     EXPECT_FALSE(fs::exists(Records())) << "no records are opened for a plan refused";
+}
+
+TEST_F(CliStation, APortWithoutAModuleIsGivenUpWhileTheOthersRun) {
+    SimulatedPort port;
+    ASSERT_TRUE(port.started);
+    const std::string missing = (m_folder / "no-such-port").string();
+    const CliOutcome run = RunCli({"--port", missing, "--port", port.endpoint.DevicePath(), "station", "run",
+                                   Write("plan.toml", kPlan), "--records", Records()});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.out.find(port.endpoint.DevicePath() + " T-0001: run pass"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(missing + ": "), std::string::npos) << run.out;
+}
+
+// Ctrl+C while a looping station waits for a finger: the run ends, its module's sensor off and its record
+// kept, and the program with 130.
+TEST_F(CliStation, CtrlCEndsEveryRunWithTheSensorOffAndTheRecordKept) {
+    SimulatedPort port(-1);  // no finger ever comes
+    ASSERT_TRUE(port.started);
+    std::string plan = kPlan;
+    plan += "[[step]]\nkind = \"image\"\nfinger_wait_ms = 600000\n";
+    CliProcess program(
+        port.Args({"station", "run", Write("plan.toml", plan), "--loop", "--records", Records()}));
+    ASSERT_TRUE(WaitUntil([&] { return port.module.IsSensorOn(); }));
+    program.Signal(SIGINT);
+    const CliOutcome outcome = program.Wait();
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_FALSE(port.module.IsSensorOn());
+    const CliOutcome report = RunCli({"--json", "station", "report", "--records", Records()});
+    const std::optional<std::vector<Json>> figures = JsonLines(report.out);
+    ASSERT_TRUE(figures && figures->size() == 1) << report.out << report.err;
+    EXPECT_EQ((*figures)[0]["runs"], 1);
+    EXPECT_EQ((*figures)[0]["aborted"], 1);
 }
 
 }  // namespace
