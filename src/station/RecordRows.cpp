@@ -210,3 +210,25 @@ bool ReadRuns(const SqliteDatabase& db, int64_t fromMs, int64_t toMs, std::vecto
     }
     return status == SQLITE_DONE || Failed(db, "cannot read the runs", error);
 }
+
+bool DeleteRun(const SqliteDatabase& db, const std::string& id, std::string& error) {
+    // Children first: the foreign keys are on.
+    const char* const deletes[] = {"DELETE FROM measurements WHERE run_id = ?1",
+                                   "DELETE FROM steps WHERE run_id = ?1", "DELETE FROM runs WHERE id = ?1"};
+    for (const char* sql : deletes) {
+        SqliteStatement statement(db, sql);
+        if (!statement.IsValid() || !statement.BindText(1, id) || !statement.Run()) {
+            return Failed(db, "cannot take run " + id + " out", error);
+        }
+    }
+    return true;
+}
+
+bool CountRuns(const SqliteDatabase& db, int64_t& count, std::string& error) {
+    SqliteStatement select(db, "SELECT count(*) FROM runs");
+    if (select.Step() != SQLITE_ROW) {
+        return Failed(db, "cannot count the runs", error);
+    }
+    count = select.ColumnInt(0);
+    return true;
+}

@@ -20,3 +20,7 @@ bool InsertRun(const SqliteDatabase& db, const RunRecord& run, std::string& erro
 // The runs that started in [fromMs, toMs), by start then id, each with its steps and measurements in order.
 bool ReadRuns(const SqliteDatabase& db, int64_t fromMs, int64_t toMs, std::vector<RunRecord>& runs,
               std::string& error);
+// Deletes the run of the id with its steps and measurements; false, with `error` set, on any failure.
+bool DeleteRun(const SqliteDatabase& db, const std::string& id, std::string& error);
+// The number of runs kept; false, with `error` set, when the query failed.
+bool CountRuns(const SqliteDatabase& db, int64_t& count, std::string& error);

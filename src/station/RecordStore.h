@@ -11,7 +11,13 @@
 // what went wrong.
 struct StoreResult {
     bool ok = true;
-    std::string error;
+    std::string error;  // what went wrong; with `spooled`, why the server did not take the run
+    // Failed before the run was looked at: the store could not be reached or made ready. The same run may
+    // well be taken later.
+    bool unreachable = false;
+    // Kept, but in the station's local spool: the server could not take it, and it goes there later (see
+    // SpoolingRecordStore).
+    bool spooled = false;
 };
 
 struct SerialDraw {

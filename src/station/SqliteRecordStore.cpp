@@ -18,7 +18,7 @@ constexpr int kBusyTimeoutMs = 15000;
 // How long a switch to WAL that found the file busy waits before it tries again.
 constexpr int kWalRetryMs = 10;
 
-class SqliteRecordStore : public RecordStore {
+class SqliteRecordStore : public SqliteRecordFile {
 public:
     explicit SqliteRecordStore(std::string path) : m_path(std::move(path)) {}
 
@@ -29,6 +29,8 @@ public:
     SerialDraw DrawSerial(const std::string& counter, int64_t first) override;
     std::vector<RunRecord> Runs(int64_t fromMs, int64_t toMs, std::string* error) override;
     std::string Where() const override { return m_path; }
+    std::optional<size_t> RunCount(std::string* error) override;
+    StoreResult Remove(const std::string& id) override;
 
 private:
     bool Fail(const std::string& what, std::string& error) const {
@@ -211,9 +213,52 @@ std::vector<RunRecord> SqliteRecordStore::Runs(int64_t fromMs, int64_t toMs, std
     return runs;
 }
 
+std::optional<size_t> SqliteRecordStore::RunCount(std::string* error) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string failure;
+    int64_t count = 0;
+    const bool counted = CountRuns(m_db, count, failure);
+    if (error != nullptr) {
+        *error = counted ? std::string() : failure + " in " + m_path;
+    }
+    return counted ? std::optional<size_t>(static_cast<size_t>(count)) : std::nullopt;
+}
+
+StoreResult SqliteRecordStore::Remove(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    StoreResult result;
+    SqliteTransaction transaction(m_db);
+    if (!transaction.Begin(true)) {
+        result.ok = Fail("cannot take run " + id + " out", result.error);
+    } else if (!DeleteRun(m_db, id, result.error)) {
+        result.ok = false;
+        result.error += " in " + m_path;
+    } else if (!transaction.Commit()) {
+        result.ok = Fail("cannot take run " + id + " out", result.error);
+    }
+    return result;
+}
+
+// The file of the name in the station's data folder.
+std::string DataFilePath(const char* (*environment)(const char* name), const char* name) {
+    const char* data = environment("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::string(data) + "/whorlix/" + name;
+    }
+    const char* home = environment("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.local/share/whorlix/" + name;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 std::unique_ptr<RecordStore> OpenSqliteRecordStore(const std::string& path, std::string* error) {
+    return OpenSqliteRecordFile(path, error);
+}
+
+std::unique_ptr<SqliteRecordFile> OpenSqliteRecordFile(const std::string& path, std::string* error) {
     std::string failure;
     std::unique_ptr<SqliteRecordStore> store;
     if (path.empty()) {
@@ -231,13 +276,9 @@ std::unique_ptr<RecordStore> OpenSqliteRecordStore(const std::string& path, std:
 }
 
 std::string DefaultRecordsPath(const char* (*environment)(const char* name)) {
-    const char* data = environment("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::string(data) + "/whorlix/station-records.sqlite";
-    }
-    const char* home = environment("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::string(home) + "/.local/share/whorlix/station-records.sqlite";
-    }
-    return std::string();
+    return DataFilePath(environment, "station-records.sqlite");
+}
+
+std::string DefaultSpoolPath(const char* (*environment)(const char* name)) {
+    return DataFilePath(environment, "station-spool.sqlite");
 }

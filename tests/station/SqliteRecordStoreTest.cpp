@@ -203,6 +203,41 @@ TEST(SqliteRecordStore, DrawsFromManyStoresAtOnceAreDistinctAndConsecutive) {
     EXPECT_EQ(store->DrawSerial("fm220", 1).value, std::optional<int64_t>(kFirst + kThreads * kDraws));
 }
 
+TEST(SqliteRecordStore, RemovedRunLeavesNoRowsAndTheCountFollows) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("spool.sqlite");
+    std::string error = "untouched";
+    std::unique_ptr<SqliteRecordFile> file = OpenSqliteRecordFile(path, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(file->RunCount(), std::optional<size_t>(0));
+    for (const char* id : {"a", "b", "c"}) {
+        ASSERT_TRUE(file->Save(samples::FullRun(id)).ok);
+    }
+    EXPECT_EQ(file->RunCount(), std::optional<size_t>(3));
+    const struct {
+        const char* id;
+        size_t left;
+        std::string ids;
+    } cases[] = {
+        {"b", 2, "ac"},       {"b", 2, "ac"},  // gone already: no failure
+        {"nothing", 2, "ac"}, {"a", 1, "c"},  {"c", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const StoreResult removed = file->Remove(c.id);
+        EXPECT_TRUE(removed.ok) << removed.error;
+        EXPECT_EQ(file->RunCount(&error), std::optional<size_t>(c.left)) << c.id;
+        EXPECT_EQ(error, "");
+        std::string ids;
+        for (const RunRecord& run : AllRuns(*file)) {
+            ids += run.id;
+        }
+        EXPECT_EQ(ids, c.ids) << c.id;
+        EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM steps"), static_cast<int64_t>(c.left * 3));
+        EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM measurements"), static_cast<int64_t>(c.left * 6));
+    }
+}
+
 TEST(SqliteRecordStore, RefusesWhatIsNoRecordsFile) {
     ScratchFolder folder;
     ASSERT_EQ(::mkfifo(folder.Path("fifo").c_str(), 0600), 0);
@@ -244,20 +279,20 @@ const char* LookUp(const char* name) {
 TEST(SqliteRecordStore, DefaultPathFollowsTheEnvironment) {
     const struct {
         std::map<std::string, std::string> environment;
-        std::string path;
+        std::string folder;
     } cases[] = {
-        {{{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/op"}}, "/data/whorlix/station-records.sqlite"},
-        {{{"HOME", "/home/op"}}, "/home/op/.local/share/whorlix/station-records.sqlite"},
-        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/op"}},
-         "/home/op/.local/share/whorlix/station-records.sqlite"},
-        {{{"XDG_DATA_HOME", "relative"}, {"HOME", "/home/op"}},
-         "/home/op/.local/share/whorlix/station-records.sqlite"},
+        {{{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/op"}}, "/data/whorlix/"},
+        {{{"HOME", "/home/op"}}, "/home/op/.local/share/whorlix/"},
+        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/op"}}, "/home/op/.local/share/whorlix/"},
+        {{{"XDG_DATA_HOME", "relative"}, {"HOME", "/home/op"}}, "/home/op/.local/share/whorlix/"},
         {{}, ""},
         {{{"HOME", ""}}, ""},
     };
     for (const auto& c : cases) {
         g_environment = &c.environment;
-        EXPECT_EQ(DefaultRecordsPath(LookUp), c.path);
+        // The spool of a station with a records server lies beside the records file.
+        EXPECT_EQ(DefaultRecordsPath(LookUp), c.folder.empty() ? "" : c.folder + "station-records.sqlite");
+        EXPECT_EQ(DefaultSpoolPath(LookUp), c.folder.empty() ? "" : c.folder + "station-spool.sqlite");
     }
     g_environment = nullptr;
 }
