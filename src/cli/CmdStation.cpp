@@ -28,7 +28,14 @@ constexpr int64_t DAY_MS = 24 * 3600 * 1000LL;
 
 std::unique_ptr<RecordStore> OpenRecords(CliContext& context, const CommandArgs& args, std::string& error) {
     const std::string* given = args.Value("--records");
-    return OpenRecordStore(given != nullptr ? *given : "", context.environment, &error);
+    std::unique_ptr<RecordStore> records =
+        OpenRecordStore(given != nullptr ? *given : "", context.environment, &error);
+    // A line's server out of reach: the records wait in the local spool until it is back.
+    if (records != nullptr && !error.empty()) {
+        context.output.Warn(records->Where() + ": " + error + "; the records wait in the local spool");
+        error.clear();
+    }
+    return records;
 }
 
 // The ports the station runs on: every --port and --drive given, or every one present; else the port of

@@ -54,6 +54,8 @@ std::string EventText(const RunEvent& event, bool terminal) {
             return RunEndText(event);
         case RunEventKind::RecordKept:
             return terminal ? "" : "record kept in " + event.text;
+        case RunEventKind::RecordWaiting:
+            return "record waiting in the local spool (" + event.text + ")";
         case RunEventKind::RecordFailed:
             return "record NOT kept: " + event.text;
     }

@@ -102,8 +102,13 @@ void KeepRecord(RecordStore* records, const RunRecord& run, RunEvents& events) {
         return;
     }
     const StoreResult kept = records->Save(run);
-    RunEvent event = EventOf(kept.ok ? RunEventKind::RecordKept : RunEventKind::RecordFailed, run);
-    event.text = kept.ok ? records->Where() : kept.error;
+    const RunEventKind kind = !kept.ok       ? RunEventKind::RecordFailed
+                              : kept.spooled ? RunEventKind::RecordWaiting
+                                             : RunEventKind::RecordKept;
+    RunEvent event = EventOf(kind, run);
+    event.text = !kept.ok       ? kept.error
+                 : kept.spooled ? "the server is out of reach: " + kept.error
+                                : records->Where();
     events.OnEvent(event);
 }
 

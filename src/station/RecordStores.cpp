@@ -1,5 +1,6 @@
 #include "station/RecordStores.h"
 
+#include "station/ServerRecordStore.h"
 #include "station/SqliteRecordStore.h"
 
 namespace {
@@ -13,10 +14,8 @@ bool IsServerAddress(const std::string& where) {
 std::unique_ptr<RecordStore> OpenRecordStore(const std::string& where,
                                              const char* (*environment)(const char*), std::string* error) {
     if (IsServerAddress(where)) {
-        if (error != nullptr) {
-            *error = "records on a PostgreSQL server are not supported by this build";
-        }
-        return nullptr;
+        // Opens without the server too: the records then wait in the spool, and *error says why.
+        return OpenServerRecordStore(where, DefaultSpoolPath(environment), error);
     }
     return OpenSqliteRecordStore(where.empty() ? DefaultRecordsPath(environment) : where, error);
 }

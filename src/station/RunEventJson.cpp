@@ -84,6 +84,10 @@ Json RunArtifact(const RunEvent& event) {
         }
         case RunEventKind::RecordFailed:
             return {{"error", {{"symptom", "record-not-kept"}, {"message", event.text}}}};
+        case RunEventKind::RecordWaiting:
+            return {
+                {"log",
+                 {{"severity", "WARNING"}, {"message", "record waiting in the local spool: " + event.text}}}};
         default:
             return {{"log", {{"severity", "INFO"}, {"message", event.text}}}};
     }

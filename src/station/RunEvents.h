@@ -6,14 +6,15 @@
 // What the runs of a station tell their front ends as they go: a terminal line per module, JSON events, the
 // operator's tiles.
 enum class RunEventKind {
-    Waiting,       // the port has no module that answers yet; text says why
-    RunStart,      // run holds the record begun
-    Prompt,        // the module's user has something to do (text: "Input your finger")
-    StepStart,     // stepIndex of stepCount, stepName
-    StepEnd,       // step holds its record
-    RunEnd,        // run holds the whole record
-    RecordKept,    // the run's record is kept; text says where
-    RecordFailed,  // the run's record could not be kept; text says why
+    Waiting,        // the port has no module that answers yet; text says why
+    RunStart,       // run holds the record begun
+    Prompt,         // the module's user has something to do (text: "Input your finger")
+    StepStart,      // stepIndex of stepCount, stepName
+    StepEnd,        // step holds its record
+    RunEnd,         // run holds the whole record
+    RecordKept,     // the run's record is kept; text says where
+    RecordWaiting,  // the run's record waits in the local spool for the server; text says how many wait
+    RecordFailed,   // the run's record could not be kept; text says why
 };
 
 struct RunEvent {
