@@ -24,6 +24,7 @@
 #include "station/PlanFile.h"
 #include "station/SqliteRecordStore.h"
 #include "support/TestSupport.h"
+#include "tests/app/DialogFixture.h"
 
 namespace {
 
@@ -222,6 +223,21 @@ TEST_F(StationWindowTest, TheKeyboardAloneRunsTheStation) {
         EXPECT_EQ(run.batch, "b7");
     }
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// View › Production Station… opens one station window, a window of its own owned by the main window.
+using StationMenuTest = DialogFixture;
+
+TEST_F(StationMenuTest, TheViewMenuOpensOneStationWindow) {
+    EXPECT_TRUE(m_dlg->m_menu.productionStation->isEnabled()) << "usable before connecting";
+    m_dlg->m_menu.productionStation->trigger();
+    StationWindow* station = m_dlg->findChild<StationWindow*>();
+    ASSERT_NE(station, nullptr);
+    EXPECT_TRUE(station->isVisible());
+    EXPECT_TRUE(station->isWindow());
+    EXPECT_FALSE(station->Running());
+    m_dlg->m_menu.productionStation->trigger();
+    EXPECT_EQ(m_dlg->findChildren<StationWindow*>().size(), 1);
 }
 
 }  // namespace

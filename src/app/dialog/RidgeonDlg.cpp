@@ -176,7 +176,8 @@ void CRidgeonDlg::RouteMenu() {
     connect(m_menu.packetMonitor, &QAction::triggered, this, [this] { m_pPacketMonitor->Show(this); });
     connect(m_menu.productionStation, &QAction::triggered, this, [this] {
         if (m_pStation == nullptr) {
-            m_pStation = std::make_unique<StationWindow>();
+            // Owned by the window, so that its modal run does not shut the station's window out.
+            m_pStation = std::make_unique<StationWindow>(this);
         }
         m_pStation->show();
         m_pStation->raise();
