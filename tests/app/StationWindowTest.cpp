@@ -231,13 +231,16 @@ using StationMenuTest = DialogFixture;
 TEST_F(StationMenuTest, TheViewMenuOpensOneStationWindow) {
     EXPECT_TRUE(m_dlg->m_menu.productionStation->isEnabled()) << "usable before connecting";
     m_dlg->m_menu.productionStation->trigger();
-    StationWindow* station = m_dlg->findChild<StationWindow*>();
+    // The window has no meta-object of its own: it is found by its name.
+    const auto named = m_dlg->findChildren<QWidget*>(QStringLiteral("stationWindow"));
+    ASSERT_EQ(named.size(), 1);
+    auto* station = dynamic_cast<StationWindow*>(named[0]);
     ASSERT_NE(station, nullptr);
     EXPECT_TRUE(station->isVisible());
     EXPECT_TRUE(station->isWindow());
     EXPECT_FALSE(station->Running());
     m_dlg->m_menu.productionStation->trigger();
-    EXPECT_EQ(m_dlg->findChildren<StationWindow*>().size(), 1);
+    EXPECT_EQ(m_dlg->findChildren<QWidget*>(QStringLiteral("stationWindow")).size(), 1);
 }
 
 }  // namespace
