@@ -107,6 +107,10 @@ Continue?</source>
         <source>About</source>
         <translation>关于</translation>
     </message>
+    <message>
+        <source>Production Station…</source>
+        <translation>生产工位…</translation>
+    </message>
 </context>
 <context>
     <name>OpenFailure</name>
@@ -449,6 +453,107 @@ Continue?</source>
     <message>
         <source>Delete every template on the module first (clean restore)</source>
         <translation>先删除模块上的所有模板（全新恢复）</translation>
+    </message>
+</context>
+<context>
+    <name>StationCharts</name>
+    <message>
+        <source>First-pass yield</source>
+        <translation>一次通过率</translation>
+    </message>
+    <message>
+        <source>Runs</source>
+        <translation>运行次数</translation>
+    </message>
+    <message>
+        <source>Step times</source>
+        <translation>步骤耗时</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>毫秒</translation>
+    </message>
+    <message>
+        <source>Median</source>
+        <translation>中位数</translation>
+    </message>
+    <message>
+        <source>90th percentile</source>
+        <translation>第 90 百分位</translation>
+    </message>
+</context>
+<context>
+    <name>StationTile</name>
+    <message>
+        <source>Serial number:</source>
+        <translation>序列号：</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>Production Station</source>
+        <translation>生产工位</translation>
+    </message>
+    <message>
+        <source>&amp;Operator:</source>
+        <translation>操作员(&amp;O)：</translation>
+    </message>
+    <message>
+        <source>&amp;Batch:</source>
+        <translation>批次(&amp;B)：</translation>
+    </message>
+    <message>
+        <source>&amp;Ports:</source>
+        <translation>端口(&amp;P)：</translation>
+    </message>
+    <message>
+        <source>P&amp;lan:</source>
+        <translation>计划(&amp;L)：</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>开始(&amp;S)</translation>
+    </message>
+    <message>
+        <source>S&amp;top</source>
+        <translation>停止(&amp;T)</translation>
+    </message>
+    <message>
+        <source>The plan cannot be used:</source>
+        <translation>无法使用该计划：</translation>
+    </message>
+    <message>
+        <source>Give the plan file to run.</source>
+        <translation>请给出要运行的计划文件。</translation>
+    </message>
+    <message>
+        <source>Give the ports to run on, separated by commas.</source>
+        <translation>请给出要运行的端口，以逗号分隔。</translation>
+    </message>
+    <message>
+        <source>The records cannot be opened:</source>
+        <translation>无法打开记录：</translation>
+    </message>
+    <message>
+        <source>Running %1.</source>
+        <translation>正在运行 %1。</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>正在停止…</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
+    <message>
+        <source>Passed: %1</source>
+        <translation>通过：%1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>失败：%1</translation>
     </message>
 </context>
 </TS>

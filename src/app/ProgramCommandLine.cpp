@@ -28,10 +28,39 @@ bool ReadVerboseRequest(int argc, char** argv) {
     return false;
 }
 
+StationRequest ReadStationRequest(int argc, char** argv) {
+    StationRequest request;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) {
+            continue;
+        }
+        const std::string option = argv[i];
+        std::string* value = nullptr;
+        if (option == "--station") {
+            request.open = true;
+            value = &request.plan;
+        } else if (option == "--port") {
+            request.ports.emplace_back();
+            value = &request.ports.back();
+        } else if (option == "--records") {
+            value = &request.records;
+        } else {
+            continue;
+        }
+        if (i + 1 >= argc || argv[i + 1] == nullptr) {
+            request.error = option + " needs a value";
+            return request;
+        }
+        *value = argv[++i];
+    }
+    return request;
+}
+
 std::string ProgramHelpText(const ProgramIdentity& program) {
     const std::string lock = kInstanceLockName;
-    std::string text =
-        "Usage: " + std::string(program.name) + " [-h | --help] [--version] [--verbose] [Qt options]\n\n";
+    std::string text = "Usage: " + std::string(program.name) +
+                       " [-h | --help] [--version] [--verbose]\n"
+                       "       [--station PLAN [--port PORT]... [--records WHERE]] [Qt options]\n\n";
     text += program.summary;
     text += "\nOptions:\n";
     text += "  -h, --help  print this text and exit\n";
@@ -40,6 +69,12 @@ std::string ProgramHelpText(const ProgramIdentity& program) {
     text +=
         "              SCSI requests with their status and sense data, and why USB discovery passed over\n";
     text += "              each drive (WHORLIX_DEBUG=1 in the environment does the same)\n";
+    text += "  --station PLAN   open the production station's window alone, with the plan file loaded\n";
+    text +=
+        "  --port PORT      a port of the station (repeat for each); also: comma-separated in its window\n";
+    text +=
+        "  --records WHERE  the station's records: a SQLite file or postgresql://...; the default file in\n";
+    text += "                   the user's data folder when not given\n";
     text += "Qt's own options work as well, such as -platform NAME and -style NAME.\n\n";
     text +=
         "Only one of Whorlix and Loopwell runs at a time for each user: the one that runs holds a lock on\n";

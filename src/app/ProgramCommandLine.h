@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // Who a program is: for --help and --version, the application name and the desktop entry.
 struct ProgramIdentity {
@@ -19,6 +20,19 @@ ProgramRequest ReadProgramRequest(int argc, char** argv);
 // True when the command line holds --verbose: the driver's trace lines go to stderr, as WHORLIX_DEBUG=1
 // makes them go.
 bool ReadVerboseRequest(int argc, char** argv);
+
+// --station PLAN opens the production station's window alone, with the plan loaded; --port P (repeated)
+// names its ports and --records WHERE its records (as OpenRecordStore takes them). error is set when an
+// option lacks its value.
+struct StationRequest {
+    bool open = false;
+    std::string plan;
+    std::vector<std::string> ports;
+    std::string records;
+    std::string error;
+};
+
+StationRequest ReadStationRequest(int argc, char** argv);
 
 // The texts that --help and --version print.
 std::string ProgramHelpText(const ProgramIdentity& program);

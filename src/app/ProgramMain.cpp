@@ -7,6 +7,7 @@
 #include "app/ProgramIcon.h"
 #include "app/QtMessageBox.h"
 #include "app/Ridgeon.h"
+#include "app/station/StationWindow.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -22,6 +23,20 @@ bool HasDisplay() {
 
 }  // namespace
 
+int RunStationWindow(const StationRequest& request) {
+    StationWindow window;
+    QStringList ports;
+    for (const std::string& port : request.ports) {
+        ports << QString::fromStdString(port);
+    }
+    window.SetPorts(ports);
+    window.SetRecords(QString::fromStdString(request.records));
+    window.show();
+    // A plan with mistakes is shown and not taken: the window stays, without a plan to start.
+    window.LoadPlan(QString::fromStdString(request.plan));
+    return QApplication::exec();
+}
+
 int RunProgram(const ProgramIdentity& program, int argc, char** argv) {
     switch (ReadProgramRequest(argc, argv)) {
         case ProgramRequest::PrintHelp:
@@ -36,6 +51,11 @@ int RunProgram(const ProgramIdentity& program, int argc, char** argv) {
     if (ReadVerboseRequest(argc, argv)) {
         SetTraceToStderr(true);
     }
+    const StationRequest station = ReadStationRequest(argc, argv);
+    if (!station.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name, station.error.c_str());
+        return 2;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
                      program.name);
@@ -48,5 +68,8 @@ int RunProgram(const ProgramIdentity& program, int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(program.desktopId));
     QApplication::setWindowIcon(ProgramIcon());
     BindMessageBoxesToQt();
+    if (station.open) {
+        return RunStationWindow(station);
+    }
     return theApp.Run();
 }

@@ -5,3 +5,7 @@
 // ends without a window or the single-instance lock; otherwise checks that there is a display, sets up Qt
 // (names, window icon) and runs the application. Returns the process exit code.
 int RunProgram(const ProgramIdentity& program, int argc, char** argv);
+
+// The production station's window alone, for --station: the plan loaded, the ports and records as given.
+// Runs until the window closes.
+int RunStationWindow(const StationRequest& request);

@@ -75,9 +75,10 @@ void ExpectMenuBarAboveTheDialog(CRidgeonDlg& dlg, int dialogHeightUnits) {
     EXPECT_EQ(entries,
               (std::vector<QString>{QStringLiteral("Back Up Database…"), QStringLiteral("Restore Database…"),
                                     QStringLiteral("Compare with Backup…"), QStringLiteral("Exit")}));
-    // View opens the packet monitor, Help the About box.
-    ASSERT_EQ(bar->actions()[1]->menu()->actions().size(), 1);
+    // View opens the packet monitor and the production station, Help the About box.
+    ASSERT_EQ(bar->actions()[1]->menu()->actions().size(), 2);
     EXPECT_EQ(bar->actions()[1]->menu()->actions()[0]->text(), QStringLiteral("Packet Monitor"));
+    EXPECT_EQ(bar->actions()[1]->menu()->actions()[1]->text(), QStringLiteral("Production Station…"));
     ASSERT_EQ(bar->actions()[2]->menu()->actions().size(), 1);
     EXPECT_EQ(bar->actions()[2]->menu()->actions()[0]->text(), QStringLiteral("About"));
 

@@ -69,6 +69,8 @@ const AddedText kAddedTexts[] = {
     {"Exit", [](CRidgeonDlg& dlg) { return dlg.m_menu.exit->text(); }, "Exit", "退出"},
     {"Packet Monitor item", [](CRidgeonDlg& dlg) { return dlg.m_menu.packetMonitor->text(); },
      "Packet Monitor", "数据包监视器"},
+    {"Production Station item", [](CRidgeonDlg& dlg) { return dlg.m_menu.productionStation->text(); },
+     "Production Station…", "生产工位…"},
     {"About item", [](CRidgeonDlg& dlg) { return dlg.m_menu.about->text(); }, "About", "关于"},
     {"monitor title", [](CRidgeonDlg& dlg) { return dlg.m_pPacketMonitor->Window()->windowTitle(); },
      "Packet Monitor", "数据包监视器"},

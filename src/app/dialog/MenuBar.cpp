@@ -17,6 +17,7 @@ MainMenu BuildMainMenu(QMenuBar* bar) {
     menu.view = bar->addMenu(QString());
     menu.view->setObjectName(QStringLiteral("menuView"));
     menu.packetMonitor = menu.view->addAction(QString());
+    menu.productionStation = menu.view->addAction(QString());
     menu.help = bar->addMenu(QString());
     menu.help->setObjectName(QStringLiteral("menuHelp"));
     menu.about = menu.help->addAction(QString());
@@ -33,6 +34,7 @@ void RetranslateMainMenu(const MainMenu& menu) {
     menu.exit->setText(QCoreApplication::translate("MainMenu", "Exit"));
     menu.view->setTitle(QCoreApplication::translate("MainMenu", "View"));
     menu.packetMonitor->setText(QCoreApplication::translate("MainMenu", "Packet Monitor"));
+    menu.productionStation->setText(QCoreApplication::translate("MainMenu", "Production Station…"));
     menu.help->setTitle(QCoreApplication::translate("MainMenu", "Help"));
     menu.about->setText(QCoreApplication::translate("MainMenu", "About"));
 }

@@ -4,8 +4,8 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
-// The main window's menus. File holds the database commands and Exit; View the packet monitor; Help the
-// About box.
+// The main window's menus. File holds the database commands and Exit; View the packet monitor and the
+// production station; Help the About box.
 struct MainMenu {
     QMenu* file = nullptr;
     QMenu* view = nullptr;
@@ -15,6 +15,7 @@ struct MainMenu {
     QAction* compareWithBackup = nullptr;
     QAction* exit = nullptr;
     QAction* packetMonitor = nullptr;
+    QAction* productionStation = nullptr;
     QAction* about = nullptr;
 };
 
@@ -24,5 +25,5 @@ MainMenu BuildMainMenu(QMenuBar* bar);
 void RetranslateMainMenu(const MainMenu& menu);
 
 // The database commands follow the command buttons: usable while connected and no workflow runs. Exit,
-// the packet monitor and About always are.
+// the packet monitor, the production station and About always are.
 void EnableMenuCommands(const MainMenu& menu, bool bEnable);

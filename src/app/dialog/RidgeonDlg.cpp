@@ -25,6 +25,7 @@
 #include "app/dialog/PortList.h"
 #include "app/dialog/UserInput.h"
 #include "app/monitor/PacketMonitor.h"
+#include "app/station/StationWindow.h"
 #include "operations/Texts.h"
 #include "platform/Edition.h"
 #include "platform/MessageBox.h"
@@ -173,6 +174,15 @@ void CRidgeonDlg::RouteMenu() {
     connect(m_menu.exit, &QAction::triggered, this, [this] { close(); });
     // Only windows: they may open while a workflow runs.
     connect(m_menu.packetMonitor, &QAction::triggered, this, [this] { m_pPacketMonitor->Show(this); });
+    connect(m_menu.productionStation, &QAction::triggered, this, [this] {
+        if (m_pStation == nullptr) {
+            // Owned by the window, so that its modal run does not shut the station's window out.
+            m_pStation = std::make_unique<StationWindow>(this);
+        }
+        m_pStation->show();
+        m_pStation->raise();
+        m_pStation->activateWindow();
+    });
     connect(m_menu.about, &QAction::triggered, this,
             [this] { ShowAboutBox(m_pPacketMonitor->LastSavedPath()); });
 }

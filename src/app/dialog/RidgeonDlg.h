@@ -18,6 +18,7 @@
 class QComboBox;
 class QCheckBox;
 class PacketMonitor;
+class StationWindow;
 
 struct DialogProfile;
 
@@ -152,6 +153,8 @@ public:
     MainMenu m_menu;
     // The packet log, an observer of the link, and its window (View › Packet Monitor).
     std::unique_ptr<PacketMonitor> m_pPacketMonitor;
+    // The production station's window (View › Production Station…), made when first opened.
+    std::unique_ptr<StationWindow> m_pStation;
 
 protected:
     QWidget* CreateFingerView() override;
