@@ -424,6 +424,7 @@ void StationWindow::OnStationEvent(const StationEventCopy& event) {
             break;
         case RunEventKind::RecordKept:
             break;
+        case RunEventKind::RecordWaiting:
         case RunEventKind::RecordFailed:
             tile->ShowNote(Text(event.text));
             m_status->setText(Text(event.port + ": " + event.text));
