@@ -182,13 +182,10 @@ TEST(StopEventWakesTheWait, OverTheSerialLineAndThroughTheDrive) {
 // The module's drive stuck in the middle of a request: the link's stop ends the wait, the link's pump runs
 // while it lasts, and the link works again once the drive answers.
 TEST(StopHook, AStuckDriveRequestEndsAtTheStop) {
-    SimModule module;
-    SimDriveSource drives;
-    drives.AddModuleDrive("sdz", module);
-    CCommunication link;
-    link.m_pDriveSource = &drives;
-    ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
-    auto* drive = dynamic_cast<SimScsiBackend*>(link.m_hUsbDevice.get());
+    SimUsbLink sim;
+    ASSERT_TRUE(sim.connected);
+    CCommunication& link = sim.link;
+    SimScsiBackend* drive = sim.Drive();
     ASSERT_NE(drive, nullptr);
     StopEvent stop;
     link.SetStopFd(stop.Fd());
@@ -218,13 +215,10 @@ TEST(StopHook, AStuckDriveRequestEndsAtTheStop) {
 // Once a stop was raised, putting the module back waits a moment only on each request, however long the
 // request's own time-out (here the data head's, over an hour).
 TEST(StopHook, PuttingTheModuleBackWaitsOnAStuckDriveForAMomentOnly) {
-    SimModule module;
-    SimDriveSource drives;
-    drives.AddModuleDrive("sdz", module);
-    CCommunication link;
-    link.m_pDriveSource = &drives;
-    ASSERT_EQ(link.OpenConnection(COMM_MODE_USB, "", 0, 0, module.DeviceId()), OPEN_OK);
-    auto* drive = dynamic_cast<SimScsiBackend*>(link.m_hUsbDevice.get());
+    SimUsbLink sim;
+    ASSERT_TRUE(sim.connected);
+    CCommunication& link = sim.link;
+    SimScsiBackend* drive = sim.Drive();
     ASSERT_NE(drive, nullptr);
     StopEvent stop;
     link.SetStopFd(stop.Fd());
