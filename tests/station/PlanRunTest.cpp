@@ -11,6 +11,7 @@
 
 #include "platform/StopEvent.h"
 #include "protocol/Commands.h"
+#include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
 #include "station/PlanRun.h"
@@ -252,6 +253,55 @@ TEST_F(PlanRuns, AStationRunsEveryPortAtOnceWithDistinctSerialNumbers) {
     }
     EXPECT_EQ(serials, (std::set<std::string>{"T-0001", "T-0002", "T-0003"}));
     EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), static_cast<size_t>(kModules));
+}
+
+// A drive and a serial port at once; the serial module goes away in the middle of its run, which ends as an
+// error at that step while the drive's run goes on to pass.
+TEST_F(PlanRuns, AModuleUnpluggedMidRunErrorsWhileTheOtherPasses) {
+    SimModule usbModule;
+    SimDriveSource drives;
+    drives.AddModuleDrive("sdx", usbModule);
+    LayFingers(usbModule);
+    SimModule serialModule;
+    serialModule.SetParam(PARAM_BAUDRATE, 5);
+    SimSerialEndpoint endpoint(serialModule);
+    ASSERT_EQ(endpoint.Start(), 0);
+
+    // The serial module's line goes once its sensor is on for the image.
+    std::thread unplug([&] {
+        while (!serialModule.IsSensorOn()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        endpoint.Stop();
+    });
+    Plan plan;
+    plan.name = "mixed";
+    plan.link.baud = 115200;
+    PlanStep image = Step(StepKind::Image);
+    image.image.fingerWaitMs = 60000;
+    plan.steps = {Step(StepKind::DeviceInfo), image, Step(StepKind::Standby)};
+    StationOptions options;
+    options.plan = &plan;
+    options.ports = {{endpoint.DevicePath(), false}, {"sdx", true}};
+    options.drives = &drives;
+    options.records = m_records.get();
+    options.events = &m_events;
+    const StationSummary summary = RunStation(options);
+    unplug.join();
+
+    ASSERT_EQ(summary.runs.size(), 2u);
+    for (const RunRecord& run : summary.runs) {
+        if (run.port == "sdx") {
+            EXPECT_EQ(run.outcome, RunOutcome::Pass);
+        } else {
+            EXPECT_EQ(run.outcome, RunOutcome::Error);
+            ASSERT_EQ(run.steps.size(), 3u);
+            EXPECT_EQ(run.steps[0].outcome, StepOutcome::Pass);
+            EXPECT_EQ(run.steps[1].outcome, StepOutcome::Error);
+            EXPECT_EQ(run.steps[2].outcome, StepOutcome::Skipped);
+        }
+    }
+    EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), 2u);
 }
 
 }  // namespace
