@@ -1,5 +1,5 @@
 #pragma once
-#include <toml++/toml.h>
+#include "station/Toml.h"
 
 #include <cstdint>
 #include <optional>

@@ -181,6 +181,8 @@ const struct {
     {"name = \"p\"\nsteps = []\n[[step]]\nkind = \"standby\"\n", 2,
      "steps: unknown key (did you mean step?)"},
     {"[[step]]\nkind = \"standby\"\n", 0, "name is missing"},
+    // A third bracket once tripped an assertion of the TOML reader.
+    {"name = \"p\"\n[[[step]]]\nkind = \"standby\"\n", 2, "expected bare key starting character"},
     {"name = \"\"\n[[step]]\nkind = \"standby\"\n", 1, "name: is empty"},
     {"name = 3\n[[step]]\nkind = \"standby\"\n", 1, "name: expected a string, found an integer"},
     {"name = \"p\"\n", 0, "the plan has no steps"},
