@@ -1,4 +1,5 @@
 #include "station/PlanFile.h"
+#include "station/PlanText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +92,11 @@ bool ReadPlanBytes(const std::string& path, std::string& bytes, std::string& err
 PlanLoad ParsePlanText(const std::string& text, const std::string& sourceName) {
     PlanMistakes mistakes(sourceName);
     PlanLoad load;
+    if (const std::optional<PlanTextFault> fault = FindPlanTextFault(text)) {
+        mistakes.Add(fault->line, fault->message);
+        load.errors = mistakes.InFileOrder();
+        return load;
+    }
     toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(sourceName));
     if (!parsed) {
         mistakes.Add(parsed.error().source().begin, std::string(parsed.error().description()));

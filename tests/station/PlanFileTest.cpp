@@ -181,6 +181,10 @@ const struct {
     {"name = \"p\"\nsteps = []\n[[step]]\nkind = \"standby\"\n", 2,
      "steps: unknown key (did you mean step?)"},
     {"[[step]]\nkind = \"standby\"\n", 0, "name is missing"},
+    // Outside ASCII outside strings and comments; inside them it is taken.
+    {"name = \"p\"\n[[step]]\n\xEF\xBB\xBEkind = \"standby\"\n", 3, "a character outside ASCII (byte 0xEF)"},
+    {"name = \"p\" # \xC3\xA9\n[[step]]\nkind = \"standby\"\nname = '''\xC3\xA9\n'''\xC3\xA9\n", 5,
+     "a character outside ASCII (byte 0xC3)"},
     // A third bracket once tripped an assertion of the TOML reader.
     {"name = \"p\"\n[[[step]]]\nkind = \"standby\"\n", 2, "expected bare key starting character"},
     {"name = \"\"\n[[step]]\nkind = \"standby\"\n", 1, "name: is empty"},
