@@ -155,8 +155,9 @@ TEST(LinkObservers, AStuckObserverNeitherFailsNorSlowsTheExchange) {
     RunCommands(sim.link, sim.module);
     const auto elapsed = Clock::now() - start;
     EXPECT_FALSE(sim.link.LastFailure());
-    // Every command returned while the observer was still held in its first call.
-    EXPECT_TRUE(stuck.Inside());
+    // Every command returned while the observer was still held in its first call (which its delivery
+    // thread may only now be entering).
+    EXPECT_TRUE(stuck.WaitInside(1000));
     EXPECT_FALSE(stuck.Released());
     EXPECT_LT(elapsed, std::chrono::milliseconds(TIMEOUT_TEST_CONNECTION_MS));
 
