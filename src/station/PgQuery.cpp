@@ -1,5 +1,7 @@
 #include "station/PgQuery.h"
 
+#include "station/LibPqLoader.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -65,7 +67,10 @@ std::string OneLine(const char* message) {
 }  // namespace
 
 std::string PgConnectionMessage(const PGconn* conn) {
-    const std::string message = conn == nullptr ? "out of memory" : OneLine(PQerrorMessage(conn));
+    const std::string unloaded = LibPqLoadFailure();
+    const std::string message = !unloaded.empty() ? unloaded
+                                : conn == nullptr ? "out of memory"
+                                                  : OneLine(PQerrorMessage(conn));
     return message.empty() ? "no reason given" : message;
 }
 
