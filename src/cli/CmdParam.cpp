@@ -30,12 +30,8 @@ std::optional<uint32_t> ParamValueToSet(const ModuleParam& param, const std::str
         refusal = texts::PARAM_VALUE_WRONG;
         return std::nullopt;
     }
-    if (param.type == PARAM_BAUDRATE) {
-        for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
-            if (BaudRateTable[i] == *value) {
-                return static_cast<uint32_t>(i + 1);
-            }
-        }
+    if (param.type == PARAM_BAUDRATE && BaudIndexOfRate(*value) >= 0) {
+        return static_cast<uint32_t>(BaudIndexOfRate(*value) + 1);
     }
     if (const std::optional<std::string> outOfRange = ParamValueRefusal(param, *value)) {
         refusal = *outOfRange;

@@ -62,11 +62,6 @@ std::vector<StationPort> ChosenPorts(CliContext& context, const CommandArgs& arg
     return ports;
 }
 
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    return gethostname(name, sizeof(name) - 1) == 0 && name[0] != '\0' ? name : "station";
-}
-
 StationConsole::Mode ConsoleMode(const CliContext& context) {
     if (context.output.Json()) {
         return StationConsole::Mode::Json;
@@ -144,7 +139,7 @@ int RunStationRun(CliContext& context, const CommandArgs& args) {
     options.records = records.get();
     options.events = &console;
     options.stopFd = ProgramStopEvent().Fd();
-    options.setup.station = args.Has("--station") ? *args.Value("--station") : HostName();
+    options.setup.station = args.Has("--station") ? *args.Value("--station") : DefaultStationName();
     options.setup.operatorName = args.Has("--operator") ? *args.Value("--operator") : "";
     options.setup.batch = args.Has("--batch") ? *args.Value("--batch") : "";
     const StationSummary summary = RunStation(options);

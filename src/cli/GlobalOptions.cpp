@@ -33,12 +33,7 @@ std::string CheckCapacity(GlobalOptions& options) {
 }  // namespace
 
 int BaudIndexOf(int64_t rate) {
-    for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
-        if (BaudRateTable[i] == rate) {
-            return i;
-        }
-    }
-    return -1;
+    return BaudIndexOfRate(rate);
 }
 
 std::string BaudRateList() {

@@ -17,6 +17,15 @@
 
 const uint32_t BaudRateTable[BAUD_RATE_COUNT] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
+int BaudIndexOfRate(int64_t rate) {
+    for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
+        if (BaudRateTable[i] == rate) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 namespace {
 
 // The failure of an open, as the window's message box tells it.

@@ -37,6 +37,8 @@ constexpr uint32_t CHUNK_PAUSE_MS = 6;
 // Line rates by the index of the baud list (and by the baud-rate parameter minus 1).
 constexpr int BAUD_RATE_COUNT = 8;
 extern const uint32_t BaudRateTable[BAUD_RATE_COUNT];
+// The index of a line rate in BaudRateTable; -1 for a rate it does not hold.
+int BaudIndexOfRate(int64_t rate);
 
 // UpImage's answer to an image larger than the buffer it was given: no pixel was taken and the rest of the
 // module's stream was waited out. Never a module result code, which is a 16-bit word, nor COMM_FAILED.

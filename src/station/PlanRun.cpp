@@ -1,5 +1,9 @@
 #include "station/PlanRun.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 #include <cstdio>
 #include <random>
 
@@ -113,6 +117,11 @@ void KeepRecord(RecordStore* records, const RunRecord& run, RunEvents& events) {
 }
 
 }  // namespace
+
+std::string DefaultStationName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    return gethostname(name, sizeof(name) - 1) == 0 && name[0] != '\0' ? name : "station";
+}
 
 std::string NewRunId(const std::string& station, int64_t startMs) {
     std::random_device random;

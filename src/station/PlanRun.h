@@ -25,5 +25,8 @@ struct RunSetup {
 RunRecord RunPlan(CCommunication& link, const Plan& plan, const RunSetup& setup, RecordStore* records,
                   RunEvents& events, const CancelToken& cancel);
 
+// The name a station goes by when it is given none: the host's.
+std::string DefaultStationName();
+
 // A run's unique id: the station, the start and a random part.
 std::string NewRunId(const std::string& station, int64_t startMs);

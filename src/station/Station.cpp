@@ -23,15 +23,6 @@ private:
     std::string m_name;
 };
 
-int BaudIndexOfRate(uint32_t rate) {
-    for (int i = 0; i < BAUD_RATE_COUNT; ++i) {
-        if (BaudRateTable[i] == rate) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 class PortRunner {
 public:
     PortRunner(const StationOptions& options, const StationPort& port)

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSysInfo>
 #include <QVBoxLayout>
 #include <cstdlib>
 
@@ -320,7 +319,7 @@ bool StationWindow::Start() {
         options.ports.push_back({port, m_plan->link.usb});
     }
     options.loop = true;
-    options.setup.station = QSysInfo::machineHostName().toStdString();
+    options.setup.station = DefaultStationName();
     if (options.setup.station.empty()) {
         options.setup.station = "station";
     }
