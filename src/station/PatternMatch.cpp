@@ -2,10 +2,13 @@
 
 #include <regex>
 
+#include "station/RegexLocale.h"
+
 // std::regex reports a bad pattern, and a match too complex for it, by throwing: that is caught here, in one
 // place, and turned into a value.
 
 std::optional<bool> PatternFound(const std::string& text, const std::string& pattern) {
+    PrimeRegexLocale();
     try {
         return std::regex_search(text, std::regex(pattern, std::regex::ECMAScript));
     } catch (const std::regex_error&) {
@@ -14,6 +17,7 @@ std::optional<bool> PatternFound(const std::string& text, const std::string& pat
 }
 
 std::optional<std::optional<std::string>> PatternGroup(const std::string& text, const std::string& pattern) {
+    PrimeRegexLocale();
     try {
         std::smatch match;
         if (!std::regex_search(text, match, std::regex(pattern, std::regex::ECMAScript))) {

@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "station/RegexLocale.h"
+
 namespace {
 
 // Longer patterns are refused before they are compiled: the compiler recurses on nested groups.
@@ -13,6 +15,7 @@ std::optional<std::string> RegexError(const std::string& pattern, unsigned* grou
     if (pattern.size() > kLongestPattern) {
         return "longer than " + std::to_string(kLongestPattern) + " characters";
     }
+    PrimeRegexLocale();
     try {
         const std::regex compiled(pattern, std::regex::ECMAScript);
         if (groups != nullptr) {
