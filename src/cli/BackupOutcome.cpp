@@ -19,22 +19,6 @@
 
 namespace {
 
-const char* StepLabel(BackupProgress::Step step) {
-    switch (step) {
-        case BackupProgress::Listing:
-            return "Reading enrolled IDs";
-        case BackupProgress::Reading:
-            return "Backing up";
-        case BackupProgress::Writing:
-            return "Restoring";
-        case BackupProgress::Verifying:
-            return "Verifying";
-        case BackupProgress::Comparing:
-            return "Comparing";
-    }
-    return "";
-}
-
 std::string IdText(const std::vector<int>& ids) {
     std::string text;
     for (const int id : ids) {
@@ -169,7 +153,8 @@ BackupProgress CliBackupProgress(CliContext& context) {
     BackupProgress progress;
     ProgressBar& bar = context.progress;
     progress.report = [&bar](BackupProgress::Step step, int done, int total) {
-        bar.Show(StepLabel(step), total > 0 ? static_cast<int>(static_cast<int64_t>(done) * 100 / total) : 0);
+        bar.Show(BackupStepText(step),
+                 total > 0 ? static_cast<int>(static_cast<int64_t>(done) * 100 / total) : 0);
     };
     progress.stopRequested = [] { return StopRequested(); };
     return progress;

@@ -24,6 +24,8 @@ public:
     int StartSerial();
     // The terminal the module is served on, once started.
     const std::string& DevicePath() const { return m_endpoint.DevicePath(); }
+    // The faults of its serial line.
+    SimFaults& Faults() { return m_endpoint.Faults(); }
     // The drive source that lists the module's drive alone.
     ScsiDriveSource& Drives() { return m_drives; }
 

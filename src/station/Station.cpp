@@ -6,22 +6,11 @@
 #include "operations/Connect.h"
 #include "platform/DeviceWait.h"
 #include "platform/ScsiBackend.h"
+#include "platform/SingleDriveSource.h"
 #include "platform/StopEvent.h"
 #include "protocol/Communication.h"
 
 namespace {
-
-// One drive of a source, so that USB discovery on a link finds that drive's module alone.
-class OneDrive : public ScsiDriveSource {
-public:
-    OneDrive(ScsiDriveSource& source, std::string name) : m_source(source), m_name(std::move(name)) {}
-    std::vector<std::string> ListDrives() override { return {m_name}; }
-    UsbHandle OpenDrive(const std::string& name) override { return m_source.OpenDrive(name); }
-
-private:
-    ScsiDriveSource& m_source;
-    std::string m_name;
-};
 
 class PortRunner {
 public:
@@ -99,7 +88,7 @@ private:
 
     const StationOptions& m_options;
     const StationPort& m_port;
-    OneDrive m_drive;
+    SingleDriveSource m_drive;
     CCommunication m_link;
 };
 

@@ -73,6 +73,9 @@ struct BackupProgress {
     bool StopRequested() const { return stopRequested && stopRequested(); }
 };
 
+// What the step does, as the progress shows it: "Backing up".
+const char* BackupStepText(BackupProgress::Step step);
+
 // The current UTC time as a backup records it.
 std::string BackupTimeNow();
 // The version of the tool that writes backups.
