@@ -35,7 +35,11 @@ struct OpenOptions {
     /// The highest template ID; 0 asks the module (one or two exchanges when the module is opened).
     int capacity = 0;
     /// A simulated module to reach instead of a port (then the transport picks its serial line or drive).
+    /// It must outlive the module.
     const Simulator* simulator = nullptr;
+    /// Called every 20 ms or so while opening waits on the module; returning true gives up (see
+    /// Module::SetInterruptCheck, which it becomes once the module is open).
+    std::function<bool()> interruptCheck;
 };
 
 /// What an operation tells while it runs. Both are called on the thread running the operation; either may
@@ -43,7 +47,8 @@ struct OpenOptions {
 struct Events {
     /// The user has something to do ("Input your finger", "Release your finger").
     std::function<void(const std::string& text)> prompt;
-    /// Work done so far: done of total steps, and what is being done.
+    /// Work done so far: done of total steps, and what is being done. Told by backups, restores, the
+    /// firmware and images over the serial line.
     std::function<void(int64_t done, int64_t total, const std::string& text)> progress;
 };
 
@@ -182,7 +187,7 @@ public:
     /// Has the module adjust its sensor, which must be left free (this may take many seconds).
     Status AdjustSensor(const Events& events = {});
     Status EnterStandby();
-    /// Sends a firmware image file.
+    /// Sends a firmware image file; over the serial line its progress goes to the events.
     Status UpgradeFirmware(const std::string& path, const Events& events = {});
 
     struct State;

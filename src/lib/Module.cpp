@@ -79,6 +79,7 @@ Result<Module> Module::Open(const OpenOptions& options) {
     s.link.SetStopFd(s.stop.Fd());
     s.link.m_pStop = &s.stopFlag;
     s.link.SetWaitPump([&s] { StopRequested(s); });
+    s.interruptCheck = options.interruptCheck;
     Error error;
     const std::optional<LinkSettings> settings = SettingsOf(options, s, error);
     if (!settings) {
@@ -176,6 +177,25 @@ Error TemplateSizeError(size_t size) {
     return MakeError(
         ErrorKind::Argument, 0,
         "a template is " + std::to_string(TEMPLATE_SIZE) + " bytes, not " + std::to_string(size));
+}
+
+TransferProgress::TransferProgress(ModuleState& state, const Events& events)
+    : m_state(state), m_events(events) {
+    m_state.link.SetProgressWindow(this);
+}
+
+TransferProgress::~TransferProgress() {
+    m_state.link.SetProgressWindow(nullptr);
+}
+
+intptr_t TransferProgress::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_TRANSFER_PROGRESS && m_events.progress) {
+        const char* what = lParam == PROGRESS_FIRMWARE   ? "Sending the firmware"
+                           : lParam == PROGRESS_UP_IMAGE ? "Receiving the image"
+                                                         : "Sending the image";
+        m_events.progress(static_cast<int64_t>(wParam), 100, what);
+    }
+    return 0;
 }
 
 void EventSink::Prompt(const std::string& text) {

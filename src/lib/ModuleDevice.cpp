@@ -96,13 +96,14 @@ Status Module::EnterStandby() {
     return Operate<void>(m_state.get(), [](State& s) { return StatusOf(s, ::EnterStandby(s.link)); });
 }
 
-Status Module::UpgradeFirmware(const std::string& path, const Events& /*events*/) {
-    return Operate<void>(m_state.get(), [&path](State& s) -> Status {
+Status Module::UpgradeFirmware(const std::string& path, const Events& events) {
+    return Operate<void>(m_state.get(), [&path, &events](State& s) -> Status {
         FirmwareImage image;
         const FirmwareFileStatus read = ReadFirmwareFile(path, image);
         if (read != FirmwareFileStatus::Ok) {
             return MakeError(ErrorKind::File, 0, path + ": " + FirmwareFileMessage(read));
         }
+        const TransferProgress progress(s, events);
         return StatusOf(s, ::UpgradeFirmware(s.link, image, TokenOf(s)));
     });
 }

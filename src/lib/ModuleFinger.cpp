@@ -77,6 +77,7 @@ Result<bool> Module::IsFingerPressed() {
 Result<Image> Module::CaptureImage(const Events& events) {
     return Operate<Image>(m_state.get(), [&](State& s) -> Result<Image> {
         EventSink sink(events);
+        const TransferProgress progress(s, events);
         const ImageOutcome capture = CaptureFingerImage(s.link, IMAGE_TYPE_FULL, sink, TokenOf(s));
         if (!capture.Ok()) {
             return ErrorOf(s, capture);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -26,7 +27,7 @@ struct Module::State {
     // USB: the one drive the module was opened on, when a drive was named.
     std::unique_ptr<ScsiDriveSource> drive;
     std::string port;
-    bool open = false;
+    std::atomic<bool> open{false};
 
     // Raises the stop; async-signal-safe.
     void Cancel() {

@@ -5,6 +5,7 @@
 
 #include "lib/ModuleState.h"
 #include "operations/OperationSink.h"
+#include "platform/Window.h"
 
 namespace libwhorlix {
 
@@ -41,6 +42,21 @@ public:
     void Progress(int64_t done, int64_t total, const std::string& text) override;
 
 private:
+    const whorlix::Events& m_events;
+};
+
+// Hands the link's progress of a bulk transfer over the serial line (an image, the firmware) to the
+// caller's events while it lives.
+class TransferProgress : public IWindowTarget {
+public:
+    TransferProgress(ModuleState& state, const whorlix::Events& events);
+    ~TransferProgress() override;
+    TransferProgress(const TransferProgress&) = delete;
+    TransferProgress& operator=(const TransferProgress&) = delete;
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+private:
+    ModuleState& m_state;
     const whorlix::Events& m_events;
 };
 
