@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimReplayCapture.h"
+#include "SimTestPackets.h"
 #include "platform/Ticks.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -322,6 +323,29 @@ TEST(SimReplay, PayloadsLeftOutAreZerosAndOnlyTheHeadersCompare) {
         << replayed.outcome.results[1] << " " << LinkFailureKindName(replayed.outcome.failures[1]);
     EXPECT_EQ(replayed.outcome.values[1], std::vector<uint8_t>(TEMPLATE_SIZE, 0));
     EXPECT_EQ(replayed.departures, 0u) << "the template sent down matches the zeros by its header";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimReplay, MovesToTheNewLineRateOnceTheModuleTookIt) {
+    SimReplayScript script;
+    script.lineRate = 57600;
+    SimReplayStep step;
+    step.number = 1;
+    step.command = simtest::Command(CMD_SET_PARAM, {PARAM_BAUDRATE, 8, 0, 0, 0});
+    step.answers.push_back({MakeSimResponse(CMD_SET_PARAM, 1, 0, ERR_SUCCESS), 0});
+    script.steps = {step, step};
+    script.steps[0].answers[0].bytes = MakeSimResponse(CMD_SET_PARAM, 1, 0, ERR_INVALID_PARAM);
+    SimReplay replay(script, {}, nullptr);
+    EXPECT_EQ(replay.LineRate(), 57600u) << "the capture's rate";
+    EXPECT_EQ(replay.Answer(step.command.data(), step.command.size()).replies.size(), 1u);
+    EXPECT_EQ(replay.LineRate(), 57600u) << "refused";
+    const SimAnswer answer = replay.Answer(step.command.data(), step.command.size());
+    ASSERT_EQ(answer.replies.size(), 1u);
+    EXPECT_EQ(answer.replies[0].packet, step.answers[0].bytes);
+    EXPECT_EQ(replay.LineRate(), 921600u);
 }
 
 }  // namespace
