@@ -9,7 +9,8 @@ const char SIM_PROGRAM_USAGE[] =
     "[--finger ID] [--capture-time MS] [--capacity N] [--pace] [--drop N] [--corrupt N] [--delay MS] "
     "[--late-once MS] "
     "[--stall-after N] "
-    "[--silent] [--hang-up-after N] [--answer-to ID] [--copy-to ID] [--help] [--version]";
+    "[--silent] [--hang-up-after N] [--answer-to ID] [--copy-to ID] "
+    "[--replay FILE [--replay-timing] [--replay-interface N]] [--help] [--version]";
 
 const char SIM_PROGRAM_HELP[] =
     "Runs the simulated fingerprint module on a pseudo-terminal and prints the device path.\n"
@@ -41,6 +42,18 @@ const char SIM_PROGRAM_HELP[] =
     "  --answer-to ID     address every answer to host ID instead of the host that asked, 0 to 255\n"
     "  --copy-to ID       send a copy of every answer, addressed to host ID, before it, 0 to 255\n"
     "\n"
+    "Replay:\n"
+    "  --replay FILE      play the module's side of a capture (pcapng, as whorlix-cli --capture writes it)\n"
+    "                     instead of simulating a module: each command the host sends is answered with the\n"
+    "                     packets that followed it in the capture, passed-over ones too; a command the\n"
+    "                     capture did not answer meets silence, and a hang-up hangs the line up. A command\n"
+    "                     other than the one the capture has next is told on stderr with its packet number\n"
+    "                     and refused with result 39; the next one is compared with the same packet again.\n"
+    "                     The line rate is --baud when given, else the capture's; the module's own\n"
+    "                     options and fingers have no effect, line faults do\n"
+    "  --replay-timing    send each answer as long after its command as in the capture (default: at once)\n"
+    "  --replay-interface N  replay the link with interface ID N (default 0, the first)\n"
+    "\n"
     "Ends on SIGINT or SIGTERM.\n";
 
 namespace {
@@ -70,6 +83,7 @@ const NumberOption NUMBER_OPTIONS[] = {
     {"--hang-up-after", 0, NO_LIMIT, [](SimProgramOptions& o, uint32_t v) { o.hangUpAfter = v; }},
     {"--answer-to", 0, 255, [](SimProgramOptions& o, uint32_t v) { o.answerTo = v; }},
     {"--copy-to", 0, 255, [](SimProgramOptions& o, uint32_t v) { o.copyTo = v; }},
+    {"--replay-interface", 0, NO_LIMIT - 1, [](SimProgramOptions& o, uint32_t v) { o.replayInterface = v; }},
 };
 
 bool IsDigits(const std::string& text) {
@@ -115,6 +129,7 @@ std::string ParseBaud(const std::string& text, SimProgramOptions& options) {
     uint32_t value = 0;
     if (ParseWholeNumber(text, value) && SimBaudIndex(value) != 0) {
         options.baud = value;
+        options.baudGiven = true;
         return {};
     }
     std::string rates;
@@ -134,6 +149,8 @@ bool ParseFlag(const std::string& arg, SimProgramOptions& options) {
         options.pace = true;
     } else if (arg == "--silent") {
         options.silent = true;
+    } else if (arg == "--replay-timing") {
+        options.replayTiming = true;
     } else {
         return false;
     }
@@ -149,7 +166,7 @@ std::string ParseSimProgramOptions(int argc, char** argv, SimProgramOptions& opt
             continue;
         }
         const NumberOption* number = FindNumberOption(arg);
-        if (number == nullptr && arg != "--link" && arg != "--baud") {
+        if (number == nullptr && arg != "--link" && arg != "--baud" && arg != "--replay") {
             return arg + ": no such option";
         }
         if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == '\0') {
@@ -161,12 +178,20 @@ std::string ParseSimProgramOptions(int argc, char** argv, SimProgramOptions& opt
             why = ParseNumber(*number, value, options);
         } else if (arg == "--baud") {
             why = ParseBaud(value, options);
+        } else if (arg == "--replay") {
+            options.replay = value;
         } else {
             options.link = value;
         }
         if (!why.empty()) {
             return arg + ": " + why;
         }
+    }
+    if (options.replay.empty() && options.replayTiming) {
+        return "--replay-timing: only with --replay";
+    }
+    if (options.replay.empty() && options.replayInterface != 0) {
+        return "--replay-interface: only with --replay";
     }
     return {};
 }

@@ -9,6 +9,7 @@
 struct SimProgramOptions {
     std::string link;
     uint32_t baud = 115200;
+    bool baudGiven = false;
     uint32_t deviceId = 1;
     uint32_t fingerEvery = 0;
     uint32_t fingerAfter = 0;
@@ -18,6 +19,11 @@ struct SimProgramOptions {
     bool pace = false;
     bool help = false;
     bool version = false;
+
+    // Plays the module's side of this capture instead of simulating a module.
+    std::string replay;
+    bool replayTiming = false;
+    uint32_t replayInterface = 0;
 
     // Line faults, each as SimFaults takes it; those not given stay off.
     std::optional<uint32_t> dropPacket;

@@ -43,9 +43,29 @@ std::chrono::nanoseconds ByteTime(uint32_t rate) {
     return std::chrono::nanoseconds(10'000'000'000ll / std::max<uint32_t>(rate, 1));
 }
 
+// The simulated module as the endpoint's packet handler: its answers go out at once.
+class ModuleHandler : public SimPacketHandler {
+public:
+    explicit ModuleHandler(SimModule& module) : m_module(module) {}
+    uint32_t LineRate() const override { return m_module.BaudRate(); }
+    SimAnswer Answer(const uint8_t* bytes, size_t size) override {
+        SimAnswer answer;
+        for (SimPacket& packet : m_module.HandlePacket(bytes, size)) {
+            answer.replies.push_back({std::move(packet), 0});
+        }
+        return answer;
+    }
+
+private:
+    SimModule& m_module;
+};
+
 }  // namespace
 
-SimSerialEndpoint::SimSerialEndpoint(SimModule& module) : m_module(module) {}
+SimSerialEndpoint::SimSerialEndpoint(SimModule& module)
+    : m_moduleHandler(std::make_unique<ModuleHandler>(module)), m_handler(*m_moduleHandler) {}
+
+SimSerialEndpoint::SimSerialEndpoint(SimPacketHandler& handler) : m_handler(handler) {}
 
 SimSerialEndpoint::~SimSerialEndpoint() {
     Stop();
@@ -67,8 +87,8 @@ int SimSerialEndpoint::Start(const SimSerialOptions& options) {
     termios tio{};
     tcgetattr(m_slave, &tio);
     cfmakeraw(&tio);
-    cfsetispeed(&tio, SpeedCode(m_module.BaudRate()));
-    cfsetospeed(&tio, SpeedCode(m_module.BaudRate()));
+    cfsetispeed(&tio, SpeedCode(m_handler.LineRate()));
+    cfsetospeed(&tio, SpeedCode(m_handler.LineRate()));
     tcsetattr(m_slave, TCSANOW, &tio);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     fcntl(m_master, F_SETFD, FD_CLOEXEC);
@@ -151,7 +171,7 @@ void SimSerialEndpoint::HangUp(bool drain) {
 void SimSerialEndpoint::Run() {
     uint8_t buffer[4096];
     while (!m_stop && m_master >= 0) {
-        if (m_faults.HangUpDue()) {
+        if (m_faults.HangUpDue() || m_handler.HangUpDue()) {
             HangUp(false);
             break;
         }
@@ -189,7 +209,7 @@ uint32_t SimSerialEndpoint::HostLineSpeed() const {
 }
 
 void SimSerialEndpoint::Serve(const uint8_t* bytes, size_t size, Clock::time_point readAt) {
-    const uint32_t rate = m_module.BaudRate();
+    const uint32_t rate = m_handler.LineRate();
     if (m_faults.IsFrozen() || HostLineSpeed() != rate) {
         // A frozen module takes nothing in; at another speed the bytes are noise to it.
         m_reader.Reset();
@@ -207,32 +227,37 @@ void SimSerialEndpoint::Serve(const uint8_t* bytes, size_t size, Clock::time_poi
             return;
         }
         // The answer goes out at the rate the packet came in at, even when it changes the rate.
-        const uint32_t answerRate = m_module.BaudRate();
-        std::vector<SimPacket> answers = m_module.HandlePacket(packet.bytes.data(), packet.bytes.size());
-        if (!answers.empty() && !Answer(answers, answerRate)) {
+        const uint32_t answerRate = m_handler.LineRate();
+        const Clock::time_point arrivedAt = Clock::now();
+        SimAnswer answer = m_handler.Answer(packet.bytes.data(), packet.bytes.size());
+        if ((!answer.replies.empty() || answer.hangUpAfter) && !Answer(answer, answerRate, arrivedAt)) {
             return;
         }
     }
 }
 
-bool SimSerialEndpoint::Answer(std::vector<SimPacket>& answers, uint32_t baudRate) {
+bool SimSerialEndpoint::Answer(SimAnswer& answer, uint32_t baudRate, Clock::time_point arrivedAt) {
     bool late = false;
     const uint32_t delayMs = m_faults.TakeAnswerDelay(late);
     if (delayMs > 0) {
         SleepUntil(Clock::now() + std::chrono::milliseconds(delayMs));
     }
-    const bool open = SendAnswers(answers, baudRate);
+    const bool open = SendAnswers(answer, baudRate, arrivedAt);
     if (late) {
         m_faults.LateAnswerSent();
     }
     return open;
 }
 
-bool SimSerialEndpoint::SendAnswers(std::vector<SimPacket>& answers, uint32_t baudRate) {
-    for (SimPacket& packet : answers) {
+bool SimSerialEndpoint::SendAnswers(SimAnswer& answer, uint32_t baudRate, Clock::time_point arrivedAt) {
+    for (SimReply& reply : answer.replies) {
+        if (reply.afterMs > 0) {
+            SleepUntil(arrivedAt + std::chrono::milliseconds(reply.afterMs));
+        }
         if (m_stop) {
             return false;
         }
+        SimPacket& packet = reply.packet;
         const SimFaults::Outgoing out = m_faults.Next(packet);
         if (!out.send) {
             return true;
@@ -247,6 +272,10 @@ bool SimSerialEndpoint::SendAnswers(std::vector<SimPacket>& answers, uint32_t ba
             HangUp(true);
             return false;
         }
+    }
+    if (answer.hangUpAfter) {
+        HangUp(true);
+        return false;
     }
     return true;
 }

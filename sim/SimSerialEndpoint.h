@@ -2,12 +2,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/SimFaults.h"
 #include "sim/SimModule.h"
+#include "sim/SimPacketHandler.h"
 #include "sim/SimPacketReader.h"
 
 struct SimSerialOptions {
@@ -17,13 +19,14 @@ struct SimSerialOptions {
     std::string linkPath;
 };
 
-// Serves a SimModule on a pseudo-terminal, so that the host opens a real terminal device. The module
-// listens at its own baud rate: while the host's line is set to another speed it cannot make out what
-// arrives and answers nothing. One thread reads, hands complete packets to the module and writes its
-// answers; faults can be switched at any time through Faults().
+// Serves a SimModule (or another packet handler, such as a replay) on a pseudo-terminal, so that the host
+// opens a real terminal device. The module listens at its own baud rate: while the host's line is set to
+// another speed it cannot make out what arrives and answers nothing. One thread reads, hands complete
+// packets to the module and writes its answers; faults can be switched at any time through Faults().
 class SimSerialEndpoint {
 public:
     explicit SimSerialEndpoint(SimModule& module);
+    explicit SimSerialEndpoint(SimPacketHandler& handler);
     ~SimSerialEndpoint();
     SimSerialEndpoint(const SimSerialEndpoint&) = delete;
     SimSerialEndpoint& operator=(const SimSerialEndpoint&) = delete;
@@ -44,10 +47,10 @@ private:
     void Run();
     // Takes in what the host sent, read at readAt, and answers every packet it completes.
     void Serve(const uint8_t* bytes, size_t size, Clock::time_point readAt);
-    // Holds the answers back as the faults ask, then sends them. False when the line was hung up while
-    // answering.
-    bool Answer(std::vector<SimPacket>& answers, uint32_t baudRate);
-    bool SendAnswers(std::vector<SimPacket>& answers, uint32_t baudRate);
+    // Holds the answers back as the faults ask, then sends them, each no earlier than it asks counting from
+    // arrivedAt. False when the line was hung up while answering.
+    bool Answer(SimAnswer& answer, uint32_t baudRate, Clock::time_point arrivedAt);
+    bool SendAnswers(SimAnswer& answer, uint32_t baudRate, Clock::time_point arrivedAt);
     bool Write(const uint8_t* bytes, size_t size, uint32_t baudRate);
     bool WaitWritable();
     // Sleeps until the time or until Stop, whichever comes first.
@@ -57,7 +60,9 @@ private:
     void HangUp(bool drain);
     void CloseAll();
 
-    SimModule& m_module;
+    // Set when the endpoint serves a SimModule: the handler that answers for it.
+    std::unique_ptr<SimPacketHandler> m_moduleHandler;
+    SimPacketHandler& m_handler;
     SimFaults m_faults;
     SimPacketReader m_reader;
     SimSerialOptions m_options;

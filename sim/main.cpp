@@ -1,4 +1,5 @@
-// whorlix-sim: runs the simulated fingerprint module on a pseudo-terminal and prints its device path.
+// whorlix-sim: runs the simulated fingerprint module, or plays the module's side of a capture, on a
+// pseudo-terminal and prints its device path.
 
 #include <poll.h>
 #include <pthread.h>
@@ -10,11 +11,14 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/Ticks.h"
 #include "sim/SimModule.h"
 #include "sim/SimProgramOptions.h"
 #include "sim/SimPtyLink.h"
+#include "sim/SimReplay.h"
+#include "sim/SimReplayScript.h"
 #include "sim/SimSerialEndpoint.h"
 
 #ifndef WHORLIX_VERSION
@@ -103,15 +107,75 @@ private:
 };
 
 // Waits for SIGINT or SIGTERM, or until the module hung the line up. True for a signal.
-bool WaitForEnd(const sigset_t& signals, const SimSerialEndpoint& endpoint, EnterLaysFinger& enter) {
+bool WaitForEnd(const sigset_t& signals, const SimSerialEndpoint& endpoint, EnterLaysFinger* enter) {
     const timespec tick = {0, kHangUpCheckNs};
     while (endpoint.IsRunning()) {
         if (sigtimedwait(&signals, nullptr, &tick) > 0) {
             return true;
         }
-        enter.Poll();
+        if (enter != nullptr) {
+            enter->Poll();
+        }
     }
     return false;
+}
+
+// Serves the endpoint, with the link the options ask for, until a signal or a hang-up.
+int Serve(const SimProgramOptions& options, const sigset_t& signals, SimSerialEndpoint& endpoint,
+          EnterLaysFinger* enter) {
+    ApplySimFaults(options, endpoint.Faults());
+    SimSerialOptions serial;
+    serial.pace = options.pace;
+    const int error = endpoint.Start(serial);
+    if (error != 0) {
+        std::fprintf(stderr, "whorlix-sim: cannot start the simulated module: %s\n", std::strerror(error));
+        return 1;
+    }
+    SimPtyLink link;
+    if (!options.link.empty()) {
+        const std::string why = link.Create(options.link, endpoint.DevicePath());
+        if (!why.empty()) {
+            std::fprintf(stderr, "whorlix-sim: --link %s: %s\n", options.link.c_str(), why.c_str());
+            endpoint.Stop();
+            return 2;
+        }
+    }
+    std::printf("%s\n", endpoint.DevicePath().c_str());
+    std::fflush(stdout);
+
+    if (enter != nullptr) {
+        enter->Explain(options);
+    }
+    if (!WaitForEnd(signals, endpoint, enter)) {
+        std::fprintf(stderr, "whorlix-sim: the module hung the line up\n");
+    }
+    link.Remove();
+    endpoint.Stop();
+    return 0;
+}
+
+// Plays the module's side of the capture the options name.
+int Replay(const SimProgramOptions& options, const sigset_t& signals) {
+    SimReplayScript script;
+    const std::string why = LoadReplayScript(options.replay, options.replayInterface, script);
+    if (!why.empty()) {
+        std::fprintf(stderr, "whorlix-sim: --replay %s\n", why.c_str());
+        return 2;
+    }
+    for (const std::string& note : ReplayScriptNotes(script)) {
+        std::fprintf(stderr, "whorlix-sim: %s\n", note.c_str());
+    }
+    SimReplayOptions replayOptions;
+    replayOptions.keepTiming = options.replayTiming;
+    replayOptions.lineRate = options.baud;
+    if (options.baudGiven) {
+        script.lineRate = 0;
+    }
+    SimReplay replay(std::move(script), replayOptions, [](const std::string& line) {
+        std::fprintf(stderr, "whorlix-sim: %s\n", line.c_str());
+    });
+    SimSerialEndpoint endpoint(replay);
+    return Serve(options, signals, endpoint, nullptr);
 }
 
 }  // namespace
@@ -139,35 +203,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    if (!options.replay.empty()) {
+        return Replay(options, signals);
+    }
     SimModule module;
     SetUpModule(options, module);
     SimSerialEndpoint endpoint(module);
-    ApplySimFaults(options, endpoint.Faults());
-    SimSerialOptions serial;
-    serial.pace = options.pace;
-    const int error = endpoint.Start(serial);
-    if (error != 0) {
-        std::fprintf(stderr, "whorlix-sim: cannot start the simulated module: %s\n", std::strerror(error));
-        return 1;
-    }
-    SimPtyLink link;
-    if (!options.link.empty()) {
-        const std::string why = link.Create(options.link, endpoint.DevicePath());
-        if (!why.empty()) {
-            std::fprintf(stderr, "whorlix-sim: --link %s: %s\n", options.link.c_str(), why.c_str());
-            endpoint.Stop();
-            return 2;
-        }
-    }
-    std::printf("%s\n", endpoint.DevicePath().c_str());
-    std::fflush(stdout);
-
     EnterLaysFinger enter(module, options.finger);
-    enter.Explain(options);
-    if (!WaitForEnd(signals, endpoint, enter)) {
-        std::fprintf(stderr, "whorlix-sim: the module hung the line up\n");
-    }
-    link.Remove();
-    endpoint.Stop();
-    return 0;
+    return Serve(options, signals, endpoint, &enter);
 }
