@@ -19,20 +19,27 @@ bool IsImageCommand(uint16_t command) {
     return command == CMD_UP_IMAGE || command == CMD_DOWN_IMAGE;
 }
 
-// A data packet (either way) whole enough to hold a head and a checksum.
-bool IsDataPacket(const std::vector<uint8_t>& bytes) {
+// Bytes in front of a data packet's payload: the head, and a response's result code.
+size_t PayloadOffset(const std::vector<uint8_t>& bytes) {
+    return static_cast<size_t>(PKT_DATA) +
+           (GetU16(bytes.data() + PKT_PREFIX) == PREFIX_RESPONSE_DATA ? 2 : 0);
+}
+
+// A data packet (either way) with a payload between its head and its checksum; a response data packet
+// that carries its result code alone (the answer to DownTemplate's data) has none.
+bool HasDataPayload(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < static_cast<size_t>(DATA_PACKET_OVERHEAD)) {
         return false;
     }
     const uint16_t prefix = GetU16(bytes.data() + PKT_PREFIX);
-    return prefix == PREFIX_COMMAND_DATA || prefix == PREFIX_RESPONSE_DATA;
+    return (prefix == PREFIX_COMMAND_DATA || prefix == PREFIX_RESPONSE_DATA) &&
+           bytes.size() > PayloadOffset(bytes) + 2;
 }
 
 void ZeroPacketPayload(std::vector<uint8_t>& bytes) {
-    const bool response = GetU16(bytes.data() + PKT_PREFIX) == PREFIX_RESPONSE_DATA;
     const size_t checksumAt = bytes.size() - 2;
     // A response's result code tells how the command went, not what it carried.
-    const size_t from = std::min(checksumAt, static_cast<size_t>(PKT_DATA + (response ? 2 : 0)));
+    const size_t from = PayloadOffset(bytes);
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from),
               bytes.begin() + static_cast<std::ptrdiff_t>(checksumAt), 0);
     PutU16(bytes.data() + checksumAt, PacketChecksum(bytes.data(), checksumAt));
@@ -50,7 +57,7 @@ bool HoldsPrivatePayload(const CaptureRecord& record) {
     if (record.kind == CaptureRecordKind::RawTransfer) {
         return IsImageCommand(record.rawCommand);
     }
-    return record.kind == CaptureRecordKind::Packet && IsDataPacket(record.bytes) &&
+    return record.kind == CaptureRecordKind::Packet && HasDataPayload(record.bytes) &&
            IsPrivateCommand(GetU16(record.bytes.data() + PKT_COMMAND));
 }
 

@@ -18,6 +18,7 @@
 #include "protocol/CapturePrivacy.h"
 #include "protocol/CaptureWriter.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/PacketFormat.h"
 #include "support/NotifyRecorder.h"
 #include "support/ObserverScope.h"
@@ -186,6 +187,8 @@ TEST(CapturePrivacy, LeavesOutTemplatesAndImagesOnly) {
         {"UpTemplate response", CaptureRecordKind::Packet,
          DataPacket(PREFIX_RESPONSE, CMD_UP_TEMPLATE, 16, 3), 0, false},
         {"cut data packet", CaptureRecordKind::Packet, {0x5A, 0xA5, 0, 1, 0x42}, 0, false},
+        {"result alone", CaptureRecordKind::Packet, DataPacket(PREFIX_RESPONSE_DATA, CMD_DOWN_TEMPLATE, 2, 0),
+         0, false},
         {"raw UpImage", CaptureRecordKind::RawTransfer, std::vector<uint8_t>(300, 5), CMD_UP_IMAGE, true},
         {"raw DownImage", CaptureRecordKind::RawTransfer, std::vector<uint8_t>(300, 5), CMD_DOWN_IMAGE, true},
         {"raw firmware", CaptureRecordKind::RawTransfer, std::vector<uint8_t>(300, 5), CMD_UPGRADE_FIRMWARE,
