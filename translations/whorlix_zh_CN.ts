@@ -345,6 +345,18 @@ Continue?</source>
         <translation>另存为 CSV…</translation>
     </message>
     <message>
+        <source>Save as pcapng…</source>
+        <translation>另存为 pcapng…</translation>
+    </message>
+    <message>
+        <source>Leave out templates and images</source>
+        <translation>不含模板和图像</translation>
+    </message>
+    <message>
+        <source>A capture holds templates and finger images; ticked, their bytes are saved as zeros.</source>
+        <translation>抓包文件包含模板和指纹图像；勾选后，这些字节保存为零。</translation>
+    </message>
+    <message>
         <source>Command:</source>
         <translation>命令：</translation>
     </message>
@@ -399,6 +411,22 @@ Continue?</source>
     <message>
         <source>CSV files (*.csv);;All files (*)</source>
         <translation>CSV 文件 (*.csv);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Save Capture (it holds templates and finger images)</source>
+        <translation>保存抓包（其中包含模板和指纹图像）</translation>
+    </message>
+    <message>
+        <source>pcapng captures, with templates and finger images (*.pcapng)</source>
+        <translation>pcapng 抓包，含模板和指纹图像 (*.pcapng)</translation>
+    </message>
+    <message>
+        <source>Save Capture without Templates and Finger Images</source>
+        <translation>保存不含模板和指纹图像的抓包</translation>
+    </message>
+    <message>
+        <source>pcapng captures, templates and finger images left out (*.pcapng)</source>
+        <translation>pcapng 抓包，不含模板和指纹图像 (*.pcapng)</translation>
     </message>
     <message>
         <source>Text files (*.txt *.log);;All files (*)</source>

@@ -18,6 +18,7 @@
 #include "cli/TraceObserver.h"
 #include "platform/Edition.h"
 #include "platform/StopEvent.h"
+#include "protocol/CaptureWriter.h"
 #include "protocol/Communication.h"
 #include "protocol/Packet.h"
 #include "protocol/StopCleanup.h"
@@ -38,6 +39,30 @@ int UsageError(CliOutput& output, const CommandLine& line) {
     return status;
 }
 
+// --capture: the file is put in place (with its section header alone) before the command runs, so that a
+// target that cannot be written is refused before anything is sent. False with the refusal emitted.
+bool StartCapture(const CliCommand& command, const GlobalOptions& options, CliOutput& output,
+                  CaptureWriter& capture, int& status) {
+    std::string failure;
+    if (options.capture.empty() || capture.Open(options.capture, failure)) {
+        return true;
+    }
+    CliReport report(command.name);
+    status = output.Emit(SetError(report, CLI_EXIT_FILE, failure));
+    return false;
+}
+
+// At the end of the run: a capture that could not be written whole is said on stderr, and turns a
+// successful status into CLI_EXIT_FILE. What was written stays readable either way.
+int FinishCapture(CaptureWriter& capture, CliOutput& output, int status) {
+    std::string failure;
+    if (!capture.IsOpen() || capture.Close(failure)) {
+        return status;
+    }
+    output.Warn(failure);
+    return status == CLI_EXIT_OK ? CLI_EXIT_FILE : status;
+}
+
 // Runs the command with the link, the output and the stop handling set up.
 int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOptions& options,
             CliOutput& output, EnvironmentLookup environment) {
@@ -46,11 +71,16 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
     ProgressBar progress(StderrIsTerminal() && !options.quiet && !options.trace);
     TraceObserver trace;
     LinkObserver* const tracer = options.trace ? &trace : nullptr;
-    CCommunication link;
+    CaptureWriter capture(options.capturePrivate);
     int status = CLI_EXIT_OK;
+    if (!StartCapture(command, options, output, capture, status)) {
+        return status;
+    }
+    CaptureWriter* const capturing = capture.IsOpen() ? &capture : nullptr;
+    CCommunication link;
     {
-        LinkSession session(link, options, output, progress, tracer);
-        CliContext context{link, session, output, progress, options, environment, tracer};
+        LinkSession session(link, options, output, progress, tracer, capturing);
+        CliContext context{link, session, output, progress, options, environment, tracer, capturing};
         status = command.run(context, args);
         progress.Finish();
         if (status == CLI_EXIT_LINK && session.IsOpen() && !output.Json()) {
@@ -63,7 +93,7 @@ int Execute(const CliCommand& command, const CommandArgs& args, const GlobalOpti
             link.SwitchSensor(0);
         }
     }
-    return status;
+    return FinishCapture(capture, output, status);
 }
 
 }  // namespace

@@ -126,8 +126,10 @@ int RunClone(CliContext& context, const CommandArgs& args) {
     // Both modules are open before anything moves: a target that cannot be reached costs no backup.
     CCommunication& sourceLink = context.link;
     CCommunication targetLink;
-    LinkSession sourceSession(sourceLink, source, context.output, context.progress, context.trace);
-    LinkSession targetSession(targetLink, target, context.output, context.progress, context.trace);
+    LinkSession sourceSession(sourceLink, source, context.output, context.progress, context.trace,
+                              context.capture);
+    LinkSession targetSession(targetLink, target, context.output, context.progress, context.trace,
+                              context.capture);
     if (!OpenSide(context, report, sourceSession, "--from " + *from) ||
         !OpenSide(context, report, targetSession, "--to " + *to)) {
         return report.exitStatus;

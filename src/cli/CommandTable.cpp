@@ -112,6 +112,10 @@ const std::vector<CliOption> kGlobalOptions = {
      .bound = NumberBound::Capacity},
     Flag("--json", "one JSON object per result on stdout (keys below)"),
     Flag("--trace", "every packet on stderr: time, direction, command, IDs, length,\nresult, hex"),
+    Text("--capture", "FILE.pcapng",
+         "write every packet and transfer of the run to FILE.pcapng (Wireshark);\n"
+         "a capture holds templates and finger images"),
+    Flag("--capture-private", "with --capture: template and image bytes written as zeros"),
     Flag("-q,--quiet", "no prompts, no progress, no confirmations; values and failures stay"),
     Flag("--version", "print the version"),
     {.names = "-h,--help",

@@ -95,6 +95,13 @@ std::string ReadGlobalOptions(const CommandArgs& given, EnvironmentLookup enviro
     options.legacy = given.Has("--legacy");
     options.json = given.Has("--json");
     options.trace = given.Has("--trace");
+    if (const std::string* capture = given.Value("--capture")) {
+        options.capture = *capture;
+    }
+    options.capturePrivate = given.Has("--capture-private");
+    if (options.capturePrivate && options.capture.empty()) {
+        return "--capture-private: give --capture FILE.pcapng too";
+    }
     options.quiet = given.Has("--quiet");
     if (const std::string* capacity = given.Value("--capacity")) {
         options.capacity = static_cast<int>(ParseDecimal(*capacity, 1, 100000).value_or(-1));

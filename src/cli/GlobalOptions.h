@@ -20,6 +20,8 @@ struct GlobalOptions {
     bool capacityGiven = false;  // --capacity was given; without it the module's capacity is found
     bool json = false;
     bool trace = false;
+    std::string capture;          // --capture: the pcapng file of what crosses the links; empty for none
+    bool capturePrivate = false;  // --capture-private: templates and images left out of it
     bool quiet = false;
 };
 

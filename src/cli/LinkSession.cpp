@@ -10,12 +10,18 @@
 #include "operations/Connect.h"
 #include "platform/ScsiBackend.h"
 #include "platform/StopEvent.h"
+#include "protocol/CaptureObserver.h"
 #include "protocol/Communication.h"
 #include "protocol/OpenFailureText.h"
 
 LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output,
-                         ProgressBar& progress, LinkObserver* trace)
-    : m_link(link), m_options(options), m_output(output), m_progress(progress), m_trace(trace) {
+                         ProgressBar& progress, LinkObserver* trace, CaptureWriter* capture)
+    : m_link(link),
+      m_options(options),
+      m_output(output),
+      m_progress(progress),
+      m_trace(trace),
+      m_capture(capture) {
     m_link.SetLegacy(options.legacy);
     m_link.m_nFpCount = options.capacity;
     m_link.m_pStop = &g_nStopSignal;
@@ -27,6 +33,11 @@ LinkSession::~LinkSession() {
         m_link.SetProgressWindow(nullptr);
         m_link.CloseConnection();
         m_link.SetFailureSink(nullptr);
+    }
+    if (m_captureObserver) {
+        // Every packet of the run is in the capture before it is closed.
+        m_link.FlushObservers();
+        m_link.Unsubscribe(m_captureObserver.get());
     }
     if (m_trace != nullptr) {
         // Every packet of the run is traced before the run ends.
@@ -72,6 +83,17 @@ ScsiDriveSource& LinkSession::DriveSource() {
     return m_simulator ? m_simulator->Drives() : CurrentScsiDriveSource();
 }
 
+void LinkSession::StartCapture() {
+    if (m_capture == nullptr || m_captureObserver) {
+        return;
+    }
+    const std::string name = m_options.usb && m_options.port != BUILT_IN_MODULE_PORT ? "usb" : m_options.port;
+    const uint32_t baud = m_options.usb ? 0 : BaudRateTable[m_options.baudIndex];
+    m_captureObserver = std::make_unique<CaptureObserver>(
+        *m_capture, CaptureInterfaceFor(name, m_options.usb, baud, m_options.deviceId), m_options.usb);
+    m_link.Subscribe(m_captureObserver.get());
+}
+
 int LinkSession::Open(std::string& failure) {
     if (m_open) {
         return CLI_EXIT_OK;
@@ -96,6 +118,7 @@ int LinkSession::Open(std::string& failure) {
         m_link.Subscribe(m_trace);
         m_output.SetBeforeWrite([this] { m_link.FlushObservers(); });
     }
+    StartCapture();
     const LinkSettings settings{m_options.usb ? COMM_MODE_USB : COMM_MODE_SERIAL,
                                 m_options.usb ? "" : m_options.port, m_options.usb ? 0 : m_options.baudIndex,
                                 static_cast<uint8_t>(m_options.deviceId)};

@@ -6,6 +6,8 @@
 #include "operations/ModuleCapacity.h"
 
 class BuiltInModule;
+class CaptureObserver;
+class CaptureWriter;
 class CCommunication;
 class CliOutput;
 class LinkObserver;
@@ -17,11 +19,11 @@ class ScsiDriveSource;
 // command has checked its arguments, so that a refused command sends nothing; it is closed at the end of the
 // run. The built-in simulator, when the port names it, starts with it and serves this link alone. While open,
 // the link's failures that the window would show in a message box go to stderr, and the trace (when given)
-// sees its packets.
+// sees its packets, and the capture (when given) gets them as the link's own interface.
 class LinkSession {
 public:
     LinkSession(CCommunication& link, const GlobalOptions& options, CliOutput& output, ProgressBar& progress,
-                LinkObserver* trace = nullptr);
+                LinkObserver* trace = nullptr, CaptureWriter* capture = nullptr);
     ~LinkSession();
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
@@ -42,11 +44,15 @@ public:
     const CapacityList& Capacities() const;
 
 private:
+    void StartCapture();
+
     CCommunication& m_link;
     const GlobalOptions& m_options;
     CliOutput& m_output;
     ProgressBar& m_progress;
     LinkObserver* m_trace;
+    CaptureWriter* m_capture;
+    std::unique_ptr<CaptureObserver> m_captureObserver;
     std::unique_ptr<BuiltInModule> m_simulator;
     bool m_open = false;
     CapacityOutcome m_capacity;

@@ -24,15 +24,23 @@ std::string StepEndText(const RunEvent& event) {
     return event.step->message.empty() ? text : text + " (" + event.step->message + ")";
 }
 
+// ", capture captures/x.pcapng", or why the run's capture is not whole; empty without one.
+std::string CaptureText(const RunRecord& run) {
+    if (!run.captureFailure.empty()) {
+        return ", capture NOT written whole: " + run.captureFailure;
+    }
+    return run.capture.empty() ? "" : ", capture " + run.capture;
+}
+
 std::string RunEndText(const RunEvent& event) {
     const RunRecord& run = *event.run;
     std::string text = std::string("run ") + RunOutcomeName(run.outcome);
     for (const StepRecord& step : run.steps) {
         if (step.outcome == StepOutcome::Fail || step.outcome == StepOutcome::Error) {
-            return text + " at " + step.name + ": " + step.message;
+            return text + " at " + step.name + ": " + step.message + CaptureText(run);
         }
     }
-    return text;
+    return text + CaptureText(run);
 }
 
 // What the event says in one line; empty for an event that says nothing there.

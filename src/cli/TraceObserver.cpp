@@ -29,8 +29,8 @@ TraceObserver::~TraceObserver() {
 }
 
 void TraceObserver::OnLinkEvent(const LinkEvent& event) {
-    if (event.kind == LinkEventKind::TransferBegin) {
-        return;  // its end sums the transfer up
+    if (event.kind == LinkEventKind::TransferBegin || event.kind == LinkEventKind::RawTransfer) {
+        return;  // the transfer's end sums it up
     }
     // The delivery threads of several links may call at once.
     const std::lock_guard<std::mutex> lock(m_mutex);

@@ -11,18 +11,21 @@
 #include "protocol/BulkTransferNote.h"
 #include "protocol/PacketTrace.h"
 
-// What passes over one link, told to whoever listens: every packet as it is sent or received, and the
-// beginning and end of each bulk transfer (whose chunks are packets too).
+// What passes over one link, told to whoever listens: every packet as it is sent or received, the
+// beginning and end of each bulk transfer (whose chunks are packets too), and over USB the bytes of each raw
+// transfer of the module's drive (images and firmware, which move as no packets).
 
-enum class LinkEventKind { Packet, TransferBegin, TransferEnd };
+enum class LinkEventKind { Packet, TransferBegin, TransferEnd, RawTransfer };
 
 struct LinkEvent {
     LinkEventKind kind = LinkEventKind::Packet;
     PacketDirection direction = PacketDirection::Sent;
     PacketFate fate = PacketFate::Taken;
     uint64_t timeMs = 0;         // GetTickCount64() when it passed
-    std::vector<uint8_t> bytes;  // the packet as it crossed the link (Packet events)
-    BulkTransferNote transfer;   // TransferBegin and TransferEnd
+    uint64_t timeUs = 0;         // the wall clock when it passed: microseconds since 1970-01-01 UTC
+    std::vector<uint8_t> bytes;  // the packet as it crossed the link (Packet), the transfer's (RawTransfer)
+    // TransferBegin and TransferEnd; for RawTransfer the command the bytes belong to, toModule and usb.
+    BulkTransferNote transfer;
 };
 
 class LinkObserver {

@@ -1,9 +1,20 @@
 #include "protocol/LinkState.h"
 
+#include <chrono>
 #include <utility>
 
 #include "platform/Errors.h"
 #include "platform/Ticks.h"
+
+namespace {
+
+uint64_t WallClockMicroseconds() {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
+    return us > 0 ? static_cast<uint64_t>(us) : 0;
+}
+
+}  // namespace
 
 void LinkState::Notify(PacketDirection direction, PacketFate fate) {
     if (!m_observers.Any()) {
@@ -14,6 +25,7 @@ void LinkState::Notify(PacketDirection direction, PacketFate fate) {
     event.direction = direction;
     event.fate = fate;
     event.timeMs = GetTickCount64();
+    event.timeUs = WallClockMicroseconds();
     event.bytes.assign(m_packetBuffer, m_packetBuffer + PacketBytesToShow());
     m_observers.Publish(std::move(event));
 }
@@ -26,7 +38,27 @@ void LinkState::NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note)
     event.kind = kind;
     event.direction = note.toModule ? PacketDirection::Sent : PacketDirection::Received;
     event.timeMs = GetTickCount64();
+    event.timeUs = WallClockMicroseconds();
     event.transfer = note;
+    m_observers.Publish(std::move(event));
+}
+
+void LinkState::NotifyRawTransfer(uint16_t command, bool toModule, const uint8_t* bytes, size_t count) {
+    if (!m_observers.Any()) {
+        return;
+    }
+    LinkEvent event;
+    event.kind = LinkEventKind::RawTransfer;
+    event.direction = toModule ? PacketDirection::Sent : PacketDirection::Received;
+    event.timeMs = GetTickCount64();
+    event.timeUs = WallClockMicroseconds();
+    event.transfer.command = command;
+    event.transfer.toModule = toModule;
+    event.transfer.usb = true;
+    event.transfer.totalBytes = count;
+    if (bytes != nullptr) {
+        event.bytes.assign(bytes, bytes + count);
+    }
     m_observers.Publish(std::move(event));
 }
 

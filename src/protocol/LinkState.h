@@ -60,6 +60,9 @@ struct LinkState {
     void Notify(PacketDirection direction, PacketFate fate = PacketFate::Taken);
     // Tells the observers of a bulk transfer's beginning or end.
     void NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note);
+    // Tells the observers of the bytes of one raw transfer of the module's drive (USB), of the command
+    // given; nothing is copied when no one listens.
+    void NotifyRawTransfer(uint16_t command, bool toModule, const uint8_t* bytes, size_t count);
     // Records a failure and hands it to the sink.
     void Fail(LinkFailure failure);
 };

@@ -38,7 +38,24 @@ bool UsbPacketPort::SendData(uint16_t wCmd) {
     return UsbSendDataPacket(m_link.State(), Drive(), wCmd);
 }
 
-// Raw transfers tell nothing of how far a failed one got: only a whole transfer counts as moved.
+// Raw transfers tell nothing of how far a failed one got: only a whole transfer counts as moved, and only
+// the bytes of transfers that went through are told to the link's observers, one event per raw transfer
+// of the drive, once the call that made them succeeded.
+
+namespace {
+
+void TellRawTransfers(LinkState& link, uint16_t wCmd, bool bToModule, const uint8_t* pbyData, uint64_t nTotal,
+                      uint64_t nPiece) {
+    if (!link.m_observers.Any()) {
+        return;
+    }
+    for (uint64_t offset = 0; offset < nTotal; offset += nPiece) {
+        const uint64_t count = nTotal - offset < nPiece ? nTotal - offset : nPiece;
+        link.NotifyRawTransfer(wCmd, bToModule, pbyData + offset, static_cast<size_t>(count));
+    }
+}
+
+}  // namespace
 
 int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) {
     const uint64_t total = nTotal > 0 ? static_cast<uint64_t>(nTotal) : 0;
@@ -46,7 +63,9 @@ int UsbPacketPort::ReadImage(uint8_t byType, uint8_t* pbyImage, int32_t nTotal) 
     if (!UsbReadImage(Drive(), pbyImage, nTotal, byType, m_link.IsLegacy())) {
         return transfer.End(TransferFailed());
     }
-    transfer.Moved(total, total == uint64_t{2} * USB_IMAGE_HALF ? 2 : 1);
+    const bool halves = total == uint64_t{2} * USB_IMAGE_HALF;
+    TellRawTransfers(m_link.State(), CMD_UP_IMAGE, false, pbyImage, total, halves ? USB_IMAGE_HALF : total);
+    transfer.Moved(total, halves ? 2 : 1);
     return transfer.End(0);
 }
 
@@ -56,6 +75,7 @@ int UsbPacketPort::WriteImage(const uint8_t* pbyImage, int32_t nTotal) {
     if (!UsbWriteImage(Drive(), pbyImage, nTotal)) {
         return transfer.End(TransferFailed());
     }
+    TellRawTransfers(m_link.State(), CMD_DOWN_IMAGE, true, pbyImage, total, total);
     transfer.Moved(total);
     return transfer.End(0);
 }
@@ -65,6 +85,7 @@ int UsbPacketPort::WriteFirmware(const uint8_t* pbyData, uint32_t dwLength) {
     if (!UsbWriteFirmware(Drive(), pbyData, dwLength, m_link.m_pStop)) {
         return transfer.End(TransferFailed());
     }
+    TellRawTransfers(m_link.State(), CMD_UPGRADE_FIRMWARE, true, pbyData, dwLength, USB_FIRMWARE_CHUNK);
     transfer.Moved(dwLength,
                    static_cast<uint32_t>((uint64_t{dwLength} + USB_FIRMWARE_CHUNK - 1) / USB_FIRMWARE_CHUNK));
     return transfer.End(0);

@@ -98,11 +98,19 @@ struct PlanLink {
     uint32_t password = 0;
 };
 
+// [capture]: one pcapng file per run, "<folder>/<run id>.pcapng", of what crossed the module's link.
+struct CaptureSettings {
+    bool enabled = false;   // the plan has a [capture] table
+    std::string folder;     // resolved against the plan's folder
+    bool leaveOut = false;  // private: templates and images written as zeros
+};
+
 struct Plan {
     std::string name;
     std::string path;    // the file it was read from
     std::string sha256;  // of the file's bytes
     PlanLink link;
+    CaptureSettings capture;
     std::vector<PlanStep> steps;
 };
 

@@ -1,6 +1,8 @@
 #include "station/PlanFile.h"
 #include "station/PlanText.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,6 +43,23 @@ PlanLink ReadLink(PlanTable& link) {
     settings.deviceId = static_cast<uint8_t>(deviceId.value_or(settings.deviceId));
     settings.password = static_cast<uint32_t>(link.IntegerIn("password", 0, UINT32_MAX).value_or(0));
     link.RefuseOtherKeys();
+    return settings;
+}
+
+CaptureSettings ReadCapture(PlanTable& capture, const std::string& planFolder) {
+    CaptureSettings settings;
+    settings.enabled = true;
+    settings.leaveOut = capture.Flag("private").value_or(false);
+    if (const std::optional<std::string> folder = capture.Text("folder", Need::Required)) {
+        settings.folder = ResolvePlanPath(planFolder, *folder);
+        struct stat status {};
+        if (::stat(settings.folder.c_str(), &status) != 0) {
+            capture.Mistake("folder", settings.folder + ": " + std::strerror(errno));
+        } else if (!S_ISDIR(status.st_mode)) {
+            capture.Mistake("folder", settings.folder + " is not a folder");
+        }
+    }
+    capture.RefuseOtherKeys();
     return settings;
 }
 
@@ -109,6 +128,10 @@ PlanLoad ParsePlanText(const std::string& text, const std::string& sourceName) {
     if (const toml::table* link = top.Table("link")) {
         PlanTable reader = top.Nested("link", *link);
         plan.link = ReadLink(reader);
+    }
+    if (const toml::table* capture = top.Table("capture")) {
+        PlanTable reader = top.Nested("capture", *capture);
+        plan.capture = ReadCapture(reader, PlanFolderOf(sourceName));
     }
     ReadSteps(top, PlanFolderOf(sourceName), mistakes, plan);
     top.RefuseOtherKeys();

@@ -9,6 +9,7 @@
 
 #include "operations/Device.h"
 #include "station/RecordStore.h"
+#include "station/RunCapture.h"
 #include "station/StepRun.h"
 
 namespace {
@@ -141,6 +142,7 @@ RunRecord RunPlan(CCommunication& link, const Plan& plan, const RunSetup& setup,
     run.planName = plan.name;
     run.planSha256 = plan.sha256;
     run.port = setup.port;
+    RunCapture capture(link, plan, setup.port, run);
     ReadModuleIdentity(link, run);
     events.OnEvent(EventOf(RunEventKind::RunStart, run));
 
@@ -153,6 +155,7 @@ RunRecord RunPlan(CCommunication& link, const Plan& plan, const RunSetup& setup,
     if (run.endMs == 0) {
         run.endMs = WallClockMs();
     }
+    capture.Finish();
     events.OnEvent(EventOf(RunEventKind::RunEnd, run));
     KeepRecord(records, run, events);
     return run;

@@ -74,13 +74,19 @@ Json RunArtifact(const RunEvent& event) {
                       {"dutInfo", {{"serialNumber", run.moduleSerial}, {"deviceInfo", run.deviceInfo}}}}}};
         case RunEventKind::RunEnd: {
             const bool complete = run.outcome == RunOutcome::Pass || run.outcome == RunOutcome::Fail;
-            return {{"testRunEnd",
-                     {{"status", complete ? "COMPLETE" : "ERROR"},
-                      {"result", run.outcome == RunOutcome::Pass   ? "PASS"
-                                 : run.outcome == RunOutcome::Fail ? "FAIL"
-                                                                   : "NOT_APPLICABLE"},
-                      {"outcome", RunOutcomeName(run.outcome)},
-                      {"serialNumber", run.moduleSerial}}}};
+            Json end = {{"status", complete ? "COMPLETE" : "ERROR"},
+                        {"result", run.outcome == RunOutcome::Pass   ? "PASS"
+                                   : run.outcome == RunOutcome::Fail ? "FAIL"
+                                                                     : "NOT_APPLICABLE"},
+                        {"outcome", RunOutcomeName(run.outcome)},
+                        {"serialNumber", run.moduleSerial}};
+            if (!run.capture.empty()) {
+                end["capture"] = run.capture;
+            }
+            if (!run.captureFailure.empty()) {
+                end["captureFailure"] = run.captureFailure;
+            }
+            return {{"testRunEnd", end}};
         }
         case RunEventKind::RecordFailed:
             return {{"error", {{"symptom", "record-not-kept"}, {"message", event.text}}}};

@@ -55,4 +55,8 @@ struct RunRecord {
     int64_t endMs = 0;
     RunOutcome outcome = RunOutcome::Pass;
     std::vector<StepRecord> steps;
+    // The run's capture file when the plan asks for one ("captures/<id>.pcapng"), and why it could not be
+    // written whole when it could not. Told with the run's end; the record stores do not keep them.
+    std::string capture;
+    std::string captureFailure;
 };

@@ -2,6 +2,7 @@
 // whole image transfer, the filters, the saved files, and the bounded log.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include "app/monitor/PacketLogModel.h"
 #include "app/monitor/PacketMonitor.h"
 #include "app/monitor/PacketMonitorWindow.h"
+#include "protocol/CapturePrivacy.h"
+#include "protocol/Pcapng.h"
 #include "support/ModuleBytes.h"
 #include "tests/app/ImageTestSupport.h"
 #include "tests/app/ModuleFixture.h"
@@ -317,6 +320,77 @@ TEST_F(PacketMonitorTest, SavesTheRowsShownAsTextAndAsCsv) {
                                            "chunks, ")))
         << records[3].toStdString();
     EXPECT_EQ(m_dlg->m_pPacketMonitor->LastSavedPath(), csv);
+}
+
+TEST_F(PacketMonitorTest, SavesThePacketRowsAsAPcapngCaptureWithOrWithoutPayloads) {
+    RunCountAndUpload();
+    m_dlg->SyncPacketMonitor();
+    Log().Flush();
+    const std::vector<const PacketRecord*> shown = Window().ShownRecords();
+    std::vector<const PacketRecord*> packets;
+    for (const PacketRecord* record : shown) {
+        if (!record->IsTransfer() && !record->IsRepeats()) {
+            packets.push_back(record);
+        }
+    }
+    ASSERT_EQ(packets.size(), 4u);  // GetUserCount and UpImage, each command and response
+
+    const QString full = m_dir.filePath(QStringLiteral("run.pcapng"));
+    const QString leftOut = m_dir.filePath(QStringLiteral("private.pcapng"));
+    {
+        ScriptedPicker picker({full, leftOut});
+        Find<QPushButton>("saveCaptureButton")->click();
+        Find<QCheckBox>("leaveOutCheck")->setChecked(true);
+        Find<QPushButton>("saveCaptureButton")->click();
+        ASSERT_EQ(picker.Requests().size(), 2u);
+        EXPECT_EQ(picker.Requests()[0].defaultSuffix, QStringLiteral("pcapng"));
+        EXPECT_TRUE(picker.Requests()[0].title.contains(QStringLiteral("holds templates and finger images")));
+        EXPECT_TRUE(
+            picker.Requests()[1].title.contains(QStringLiteral("without Templates and Finger Images")));
+    }
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    for (const QString& path : {full, leftOut}) {
+        CaptureFile file;
+        ASSERT_EQ(ReadCaptureFile(path.toStdString(), file), CaptureReadStatus::Ok);
+        EXPECT_FALSE(file.truncated);
+        ASSERT_EQ(file.records.size(), packets.size());
+        for (size_t i = 0; i < packets.size(); ++i) {
+            EXPECT_EQ(file.records[i].bytes, packets[i]->bytes) << i;
+            EXPECT_EQ(file.records[i].inbound, packets[i]->direction == PacketDirection::Received) << i;
+            EXPECT_EQ(file.records[i].timeUs, packets[i]->timeUs) << i;
+            EXPECT_GT(file.records[i].timeUs, 0u) << i;
+        }
+    }
+    EXPECT_EQ(m_dlg->m_pPacketMonitor->LastSavedPath(), leftOut);
+}
+
+TEST(PacketLogFile, ACaptureLeavesOutTemplatesWhenAskedAndMarksWhatTheLinkPassedOver) {
+    PacketRecord data;
+    data.direction = PacketDirection::Received;
+    data.timeUs = 1765000000123456ull;
+    data.bytes = ResponseDataBytes(CMD_UP_TEMPLATE, 1, 0, 0, std::vector<uint8_t>(TEMPLATE_SIZE, 9));
+    PacketRecord stale = data;
+    stale.fate = PacketFate::Stale;
+    PacketRecord transfer;
+    transfer.transfer = std::make_shared<const TransferSummary>();
+    std::vector<uint8_t> block;
+    EXPECT_FALSE(PacketLogCaptureRecord(transfer, false, block));
+    std::vector<uint8_t> file = PcapngSectionHeader("test");
+    const std::vector<uint8_t> interface = PcapngInterfaceBlock(PACKET_LOG_CAPTURE_INTERFACE);
+    file.insert(file.end(), interface.begin(), interface.end());
+    for (const auto& [record, leaveOut] : {std::pair{&data, true}, {&data, false}, {&stale, false}}) {
+        ASSERT_TRUE(PacketLogCaptureRecord(*record, leaveOut, block));
+        file.insert(file.end(), block.begin(), block.end());
+    }
+    CaptureFile read;
+    ASSERT_EQ(ParseCapture(file.data(), file.size(), read), CaptureReadStatus::Ok);
+    ASSERT_EQ(read.records.size(), 3u);
+    EXPECT_EQ(read.records[0].flags, CAPTURE_FLAG_PAYLOAD_LEFT_OUT);
+    EXPECT_EQ(read.records[0].bytes.size(), data.bytes.size());
+    EXPECT_NE(read.records[0].bytes, data.bytes);
+    EXPECT_EQ(read.records[1].bytes, data.bytes);
+    EXPECT_EQ(read.records[1].timeUs, data.timeUs);
+    EXPECT_EQ(read.records[2].comment, "passed over: answer to another command");
 }
 
 TEST_F(PacketMonitorTest, AFileThatCannotBeWrittenIsSaidAndNothingElseChanges) {

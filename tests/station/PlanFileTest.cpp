@@ -201,6 +201,12 @@ const struct {
     {"name = \"p\"\n[link]\npassword = -1\n[[step]]\nkind = \"standby\"\n", 3,
      "password: -1 is outside 0 to"},
     {"name = \"p\"\n[link]\nusb = 1\n[[step]]\nkind = \"standby\"\n", 3, "usb: expected true or false"},
+    {"name = \"p\"\n[capture]\nfolder = \"/dev/null\"\n[[step]]\nkind = \"standby\"\n", 3,
+     "/dev/null is not a folder"},
+    {"name = \"p\"\n[capture]\nfolder = \"/no/such/folder\"\n[[step]]\nkind = \"standby\"\n", 3,
+     "/no/such/folder: No such file or directory"},
+    {"name = \"p\"\n[capture]\nfolder = \"/tmp\"\nprivate = \"yes\"\n[[step]]\nkind = \"standby\"\n", 4,
+     "private: expected true or false"},
     {"name = \"p\"\n[link]\nbuad = 9600\n[[step]]\nkind = \"standby\"\n", 3,
      "link: buad: unknown key (did you mean baud?)"},
     // Every step.

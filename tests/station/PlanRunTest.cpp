@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "platform/StopEvent.h"
+#include "protocol/Bytes.h"
 #include "protocol/Commands.h"
+#include "protocol/Pcapng.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialEndpoint.h"
@@ -302,6 +304,66 @@ TEST_F(PlanRuns, AModuleUnpluggedMidRunErrorsWhileTheOtherPasses) {
         }
     }
     EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlanRuns, APlanAskingForCapturesGetsOneFilePerRun) {
+    for (const bool leaveOut : {false, true}) {
+        SimSerialLink sim;
+        ASSERT_TRUE(sim.connected);
+        sim.module.EnrollFinger(7, 3);
+        Plan plan;
+        plan.name = "captured";
+        plan.link.baud = 115200;
+        plan.capture = {true, m_folder.string(), leaveOut};
+        PlanStep info = Step(StepKind::DeviceInfo);
+        plan.steps = {info, Step(StepKind::Standby)};
+        const RunRecord run = Run(sim, plan);
+        EXPECT_EQ(run.outcome, RunOutcome::Pass);
+
+        EXPECT_EQ(run.capture, (m_folder / (run.id + ".pcapng")).string());
+        EXPECT_TRUE(run.captureFailure.empty()) << run.captureFailure;
+        CaptureFile file;
+        ASSERT_EQ(ReadCaptureFile(run.capture, file), CaptureReadStatus::Ok);
+        EXPECT_FALSE(file.truncated);
+        ASSERT_EQ(file.interfaces.size(), 1u);
+        EXPECT_EQ(file.interfaces[0].name, sim.endpoint.DevicePath());
+        EXPECT_EQ(file.interfaces[0].speed, 115200u);
+        std::vector<uint16_t> sent;
+        for (const CaptureRecord& record : file.records) {
+            if (!record.inbound) {
+                sent.push_back(GetU16(record.bytes.data() + 4));
+            }
+        }
+        // From the identity read before the first step to the standby of the last.
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), CMD_GET_MODULE_SN);
+        EXPECT_EQ(sent.back(), CMD_ENTER_STANDBY);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), CMD_GET_DEVICE_INFO), sent.end());
+    }
+    // One file per run.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+        files += entry.path().extension() == ".pcapng" ? 1 : 0;
+    }
+    EXPECT_EQ(files, 2u);
+}
+
+TEST_F(PlanRuns, ACaptureThatCannotBeMadeDoesNotStopTheRun) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    Plan plan;
+    plan.name = "captured";
+    plan.capture = {true, (m_folder / "gone").string(), false};
+    plan.steps = {Step(StepKind::Standby)};
+    const RunRecord run = Run(sim, plan);
+    EXPECT_EQ(run.outcome, RunOutcome::Pass);
+    EXPECT_TRUE(run.capture.empty());
+    EXPECT_NE(run.captureFailure.find("the capture cannot be written"), std::string::npos)
+        << run.captureFailure;
 }
 
 }  // namespace

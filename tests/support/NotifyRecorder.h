@@ -5,8 +5,9 @@
 
 #include "protocol/LinkObservers.h"
 
-// Records what a link tells its observers: each event's kind and direction, and the packet's size. Read
-// the notes after the link's observers were flushed.
+// Records what a link tells its observers: each event's kind and direction, and the packet's size; the
+// bytes of raw transfers are left to the tests of captures. Read the notes after the link's observers were
+// flushed.
 class NotifyRecorder : public LinkObserver {
 public:
     enum Message { Sent, Received, TransferBegin, TransferEnd };
@@ -17,6 +18,9 @@ public:
     };
 
     void OnLinkEvent(const LinkEvent& event) override {
+        if (event.kind == LinkEventKind::RawTransfer) {
+            return;
+        }
         const std::lock_guard<std::mutex> lock(m_mutex);
         notes.push_back({MessageOf(event), static_cast<int32_t>(event.bytes.size())});
         events.push_back(event);
@@ -29,6 +33,7 @@ public:
             case LinkEventKind::TransferEnd:
                 return TransferEnd;
             case LinkEventKind::Packet:
+            case LinkEventKind::RawTransfer:
                 break;
         }
         return event.direction == PacketDirection::Sent ? Sent : Received;

@@ -18,6 +18,10 @@ void PacketCapture::Take(const LinkEvent& event) {
         m_inTransfer = true;
         return;
     }
+    // The transfer's own row sums up its raw transfers too.
+    if (event.kind == LinkEventKind::RawTransfer) {
+        return;
+    }
     // The chunks of a transfer are summed up in its own row.
     if (event.kind == LinkEventKind::Packet && m_inTransfer) {
         return;
@@ -41,6 +45,7 @@ void PacketCapture::Record(const LinkEvent& event) {
     PacketRecord record;
     if (event.kind == LinkEventKind::Packet) {
         record.timeMs = Since(event.timeMs);
+        record.timeUs = event.timeUs;
         record.direction = event.direction;
         record.fate = event.fate;
         record.bytes = event.bytes;

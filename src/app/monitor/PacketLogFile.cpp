@@ -1,6 +1,9 @@
 #include "app/monitor/PacketLogFile.h"
 
 #include "platform/RegularFile.h"
+#include "protocol/CaptureObserver.h"
+#include "protocol/CapturePrivacy.h"
+#include "protocol/CaptureWriter.h"
 #include "protocol/ExchangeFolder.h"
 #include "protocol/PacketFormat.h"
 #include "protocol/PacketTrace.h"
@@ -77,11 +80,57 @@ std::string PacketLogCsvLine(const PacketRecord& record) {
                        SpacedHex(record.bytes.data(), record.bytes.size())});
 }
 
+bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block) {
+    if (record.IsTransfer() || record.IsRepeats()) {
+        return false;
+    }
+    CaptureRecord captured;
+    captured.timeUs = record.timeUs;
+    captured.inbound = record.direction == PacketDirection::Received;
+    captured.bytes = record.bytes;
+    captured.comment = CaptureFateComment(record.fate);
+    if (leaveOut) {
+        LeaveOutPayload(captured);
+    }
+    block = PcapngPacketBlock(captured);
+    return true;
+}
+
+namespace {
+
+bool SaveCapture(AtomicFileWriter& file, bool leaveOut, const std::function<const PacketRecord*()>& next) {
+    std::vector<uint8_t> piece = PcapngSectionHeader(CaptureApplicationName());
+    const std::vector<uint8_t> interface = PcapngInterfaceBlock(PACKET_LOG_CAPTURE_INTERFACE);
+    piece.insert(piece.end(), interface.begin(), interface.end());
+    std::vector<uint8_t> block;
+    while (const PacketRecord* record = next()) {
+        if (!PacketLogCaptureRecord(*record, leaveOut, block)) {
+            continue;
+        }
+        piece.insert(piece.end(), block.begin(), block.end());
+        if (piece.size() >= WRITE_PIECE) {
+            if (!file.Write(piece.data(), piece.size())) {
+                return false;
+            }
+            piece.clear();
+        }
+    }
+    return file.Write(piece.data(), piece.size()) && file.Commit();
+}
+
+}  // namespace
+
+const CaptureInterface PACKET_LOG_CAPTURE_INTERFACE = {"packet monitor",
+                                                       "whorlix packets the packet monitor kept", 0};
+
 bool SavePacketLog(const char* pszPath, PacketLogFormat format,
                    const std::function<const PacketRecord*()>& next) {
     AtomicFileWriter file;
     if (!file.Begin(pszPath)) {
         return false;
+    }
+    if (format == PacketLogFormat::Pcapng || format == PacketLogFormat::PcapngPrivate) {
+        return SaveCapture(file, format == PacketLogFormat::PcapngPrivate, next);
     }
     std::string piece = format == PacketLogFormat::Csv ? PacketLogCsvHeader() : std::string();
     while (const PacketRecord* record = next()) {

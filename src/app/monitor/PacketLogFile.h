@@ -1,13 +1,18 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/monitor/PacketRecord.h"
+#include "protocol/Pcapng.h"
 
 // The packet log saved as a file: plain text, one trace line per row as the command-line tool writes them,
-// or CSV, one field per column and the whole packet in hex. Files are written whole or not at all.
+// CSV, one field per column and the whole packet in hex, or a pcapng capture (docs/capture-format.md) of
+// its packet rows, with or without the payloads of templates and images. Files are written whole or not
+// at all.
 
-enum class PacketLogFormat { Text, Csv };
+enum class PacketLogFormat { Text, Csv, Pcapng, PcapngPrivate };
 
 // One CSV field: quoted when it holds a comma, a quote or a line break, and prefixed with ' when it begins
 // with = + - @ (or a tab or carriage return), so that a spreadsheet never takes it for a formula.
@@ -16,6 +21,14 @@ std::string CsvField(const std::string& text);
 // The CSV header line and the line of one record, each with its line end.
 std::string PacketLogCsvHeader();
 std::string PacketLogCsvLine(const PacketRecord& record);
+
+// The one interface of a capture saved from the log: the log keeps no port, rate or device ID.
+extern const CaptureInterface PACKET_LOG_CAPTURE_INTERFACE;
+
+// The Enhanced Packet Block of a packet row (its wall-clock time, direction, bytes and the link's mark),
+// its template or image payload left out when asked; false for a transfer's or a repeat's row, which
+// holds no bytes and goes into no capture.
+bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block);
 
 // Writes the records that `next` hands out, one after the other until it gives null, to the path.
 // False when the file could not be written; it is then as it was.

@@ -1,5 +1,6 @@
 #include "app/monitor/PacketMonitorWindow.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
@@ -140,6 +141,13 @@ QWidget* PacketMonitorWindow::MakeToolRow() {
     connect(m_saveText, &QPushButton::clicked, this, [this] { OnSave(PacketLogFormat::Text); });
     m_saveCsv = AddButton(row, "saveCsvButton");
     connect(m_saveCsv, &QPushButton::clicked, this, [this] { OnSave(PacketLogFormat::Csv); });
+    m_saveCapture = AddButton(row, "saveCaptureButton");
+    connect(m_saveCapture, &QPushButton::clicked, this, [this] {
+        OnSave(m_leaveOut->isChecked() ? PacketLogFormat::PcapngPrivate : PacketLogFormat::Pcapng);
+    });
+    m_leaveOut = new QCheckBox;
+    m_leaveOut->setObjectName(QStringLiteral("leaveOutCheck"));
+    row->addWidget(m_leaveOut);
     row->addStretch(1);
     m_command = new QComboBox;
     m_command->setObjectName(QStringLiteral("commandFilter"));
@@ -180,6 +188,11 @@ void PacketMonitorWindow::Retranslate() {
     m_copy->setText(tr("Copy"));
     m_saveText->setText(tr("Save as Text…"));
     m_saveCsv->setText(tr("Save as CSV…"));
+    m_saveCapture->setText(tr("Save as pcapng…"));
+    m_leaveOut->setText(tr("Leave out templates and images"));
+    m_leaveOut->setToolTip(
+        tr("A capture holds templates and finger images; ticked, their bytes are saved as "
+           "zeros."));
     m_commandLabel->setText(tr("Command:"));
     m_directionLabel->setText(tr("Direction:"));
     m_command->setItemText(0, tr("All commands"));
@@ -312,15 +325,36 @@ void PacketMonitorWindow::OnCopy() {
     QGuiApplication::clipboard()->setText(text);
 }
 
-bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
+FilePickRequest PacketMonitorWindow::SaveRequest(PacketLogFormat format) {
     FilePickRequest request;
     request.kind = FilePickRequest::Save;
-    const bool csv = format == PacketLogFormat::Csv;
-    request.title = csv ? tr("Save Packet Log as CSV") : tr("Save Packet Log as Text");
-    request.filter =
-        csv ? tr("CSV files (*.csv);;All files (*)") : tr("Text files (*.txt *.log);;All files (*)");
-    request.defaultSuffix = csv ? QStringLiteral("csv") : QStringLiteral("txt");
-    const std::optional<QString> path = PickFile(this, request);
+    switch (format) {
+        case PacketLogFormat::Text:
+            request.title = tr("Save Packet Log as Text");
+            request.filter = tr("Text files (*.txt *.log);;All files (*)");
+            request.defaultSuffix = QStringLiteral("txt");
+            break;
+        case PacketLogFormat::Csv:
+            request.title = tr("Save Packet Log as CSV");
+            request.filter = tr("CSV files (*.csv);;All files (*)");
+            request.defaultSuffix = QStringLiteral("csv");
+            break;
+        case PacketLogFormat::Pcapng:
+            request.title = tr("Save Capture (it holds templates and finger images)");
+            request.filter = tr("pcapng captures, with templates and finger images (*.pcapng)");
+            request.defaultSuffix = QStringLiteral("pcapng");
+            break;
+        case PacketLogFormat::PcapngPrivate:
+            request.title = tr("Save Capture without Templates and Finger Images");
+            request.filter = tr("pcapng captures, templates and finger images left out (*.pcapng)");
+            request.defaultSuffix = QStringLiteral("pcapng");
+            break;
+    }
+    return request;
+}
+
+bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
+    const std::optional<QString> path = PickFile(this, SaveRequest(format));
     if (!path) {
         return false;
     }

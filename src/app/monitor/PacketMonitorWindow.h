@@ -3,10 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/files/FilePicker.h"
 #include "app/monitor/PacketLogFile.h"
 
 class PacketFilter;
 class PacketLogModel;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -40,7 +42,9 @@ public:
     void OnClear();
     // Puts the selected rows on the clipboard as text lines; all shown rows when none is selected.
     void OnCopy();
-    // Asks for a file and saves the rows shown; false when cancelled or the file could not be written.
+    // Asks for a file and saves the rows shown; false when cancelled or the file could not be written. A
+    // pcapng capture holds the packet rows (transfers and folded repeats have no bytes to hold), and says
+    // in its dialog that it holds templates and finger images unless they are left out.
     bool OnSave(PacketLogFormat format);
 
 protected:
@@ -53,6 +57,7 @@ private:
     void Retranslate();
     // The result columns as wide as the longest of their texts, header included, so that none is cut.
     void FitResultColumns();
+    FilePickRequest SaveRequest(PacketLogFormat format);
     // The column width that shows a text of the table whole in one of its cells.
     int CellWidthFor(const QString& text) const;
     void ApplyFilter();
@@ -69,6 +74,8 @@ private:
     QPushButton* m_copy = nullptr;
     QPushButton* m_saveText = nullptr;
     QPushButton* m_saveCsv = nullptr;
+    QPushButton* m_saveCapture = nullptr;
+    QCheckBox* m_leaveOut = nullptr;  // the capture without templates and images
     QLabel* m_commandLabel = nullptr;
     QLabel* m_directionLabel = nullptr;
     QComboBox* m_command = nullptr;

@@ -9,6 +9,7 @@
 // its chunks.
 struct PacketRecord {
     uint32_t timeMs = 0;  // since the connection was opened
+    uint64_t timeUs = 0;  // the wall clock when it passed: microseconds since 1970-01-01 UTC
     PacketDirection direction = PacketDirection::Sent;
     PacketFate fate = PacketFate::Taken;              // what the link did with a packet it received
     std::vector<uint8_t> bytes;                       // the whole packet; empty for a transfer

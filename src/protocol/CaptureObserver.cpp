@@ -1,0 +1,40 @@
+#include "protocol/CaptureObserver.h"
+
+CaptureObserver::CaptureObserver(CaptureWriter& writer, const CaptureInterface& interface, bool usb)
+    : m_writer(writer),
+      m_link(writer.AddInterface(interface)),
+      m_transport(usb ? CaptureTransport::Usb : CaptureTransport::Serial) {}
+
+void CaptureObserver::OnLinkEvent(const LinkEvent& event) {
+    CaptureRecord record;
+    if (CaptureRecordOf(event, m_transport, record)) {
+        m_writer.Write(m_link, std::move(record));
+    }
+}
+
+std::string CaptureFateComment(PacketFate fate) {
+    // The mark as the trace shows it, " (passed over: ...)", without its brackets.
+    std::string mark = PacketFateMark(fate);
+    if (mark.size() >= 3 && mark.compare(0, 2, " (") == 0 && mark.back() == ')') {
+        mark = mark.substr(2, mark.size() - 3);
+    }
+    return mark;
+}
+
+bool CaptureRecordOf(const LinkEvent& event, CaptureTransport transport, CaptureRecord& record) {
+    if (event.kind != LinkEventKind::Packet && event.kind != LinkEventKind::RawTransfer) {
+        return false;
+    }
+    record.timeUs = event.timeUs;
+    record.inbound = event.direction == PacketDirection::Received;
+    record.transport = transport;
+    record.bytes = event.bytes;
+    if (event.kind == LinkEventKind::RawTransfer) {
+        record.kind = CaptureRecordKind::RawTransfer;
+        record.rawCommand = event.transfer.command;
+    } else {
+        record.kind = CaptureRecordKind::Packet;
+        record.comment = CaptureFateComment(event.fate);
+    }
+    return true;
+}

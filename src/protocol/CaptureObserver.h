@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+#include "protocol/CaptureWriter.h"
+#include "protocol/LinkObservers.h"
+
+// Writes what one link passes into a capture: each packet and each raw transfer as a record of the link's
+// interface; the beginnings and ends of bulk transfers are no records (their chunks are). Subscribe it to
+// the link; several observers of several links may share one writer.
+class CaptureObserver : public LinkObserver {
+public:
+    CaptureObserver(CaptureWriter& writer, const CaptureInterface& interface, bool usb);
+    void OnLinkEvent(const LinkEvent& event) override;
+
+private:
+    CaptureWriter& m_writer;
+    uint32_t m_link;
+    CaptureTransport m_transport;
+};
+
+// The record of a packet or raw transfer event (interface 0): its bytes, direction, wall-clock time and
+// the link's mark for a packet it passed over ("passed over: answer to another command"). False for the
+// events that make no record.
+bool CaptureRecordOf(const LinkEvent& event, CaptureTransport transport, CaptureRecord& record);
+
+// The comment of a packet the link passed over: "passed over: answer to another command"; empty for one
+// taken.
+std::string CaptureFateComment(PacketFate fate);
