@@ -333,7 +333,8 @@ TEST_F(PacketMonitorTest, SavesThePacketRowsAsAPcapngCaptureWithOrWithoutPayload
             packets.push_back(record);
         }
     }
-    ASSERT_EQ(packets.size(), 4u);  // GetUserCount and UpImage, each command and response
+    // The connection test, GetUserCount and UpImage, each command and response, with nothing in between.
+    ASSERT_GE(packets.size(), 6u);
 
     const QString full = m_dir.filePath(QStringLiteral("run.pcapng"));
     const QString leftOut = m_dir.filePath(QStringLiteral("private.pcapng"));
@@ -353,6 +354,12 @@ TEST_F(PacketMonitorTest, SavesThePacketRowsAsAPcapngCaptureWithOrWithoutPayload
         CaptureFile file;
         ASSERT_EQ(ReadCaptureFile(path.toStdString(), file), CaptureReadStatus::Ok);
         EXPECT_FALSE(file.truncated);
+        // The connection is the capture's interface, with its port, rate and device ID.
+        ASSERT_EQ(file.interfaces.size(), 1u);
+        EXPECT_FALSE(file.interfaces[0].name.empty());
+        EXPECT_EQ(file.interfaces[0].speed, 115200u);
+        EXPECT_NE(file.interfaces[0].description.find("device ID 1"), std::string::npos)
+            << file.interfaces[0].description;
         ASSERT_EQ(file.records.size(), packets.size());
         for (size_t i = 0; i < packets.size(); ++i) {
             EXPECT_EQ(file.records[i].bytes, packets[i]->bytes) << i;

@@ -4,8 +4,9 @@
 
 PacketCapture::PacketCapture(Sink sink) : m_sink(std::move(sink)), m_connectMs(GetTickCount64()) {}
 
-void PacketCapture::MarkConnect() {
+void PacketCapture::MarkConnect(uint32_t link) {
     m_connectMs = GetTickCount64();
+    m_link = link;
 }
 
 uint32_t PacketCapture::Since(uint64_t tickMs) const {
@@ -34,6 +35,7 @@ void PacketCapture::Take(const LinkEvent& event) {
         PacketRecord record;
         record.timeMs = Since(event.timeMs);
         record.repeats = step.endedRepeats;
+        record.link = m_link;
         m_sink(std::move(record));
     }
     for (const LinkEvent& shown : step.show) {
@@ -43,6 +45,7 @@ void PacketCapture::Take(const LinkEvent& event) {
 
 void PacketCapture::Record(const LinkEvent& event) {
     PacketRecord record;
+    record.link = m_link;
     if (event.kind == LinkEventKind::Packet) {
         record.timeMs = Since(event.timeMs);
         record.timeUs = event.timeUs;

@@ -15,8 +15,8 @@ public:
 
     explicit PacketCapture(Sink sink);
 
-    // Times count from now on.
-    void MarkConnect();
+    // Times count from now on, and the records are of that connection (the log's link of that number).
+    void MarkConnect(uint32_t link = 0);
     // Takes one event of the link.
     void Take(const LinkEvent& event);
 
@@ -26,6 +26,7 @@ private:
 
     Sink m_sink;
     uint64_t m_connectMs;
+    uint32_t m_link = 0;
     bool m_inTransfer = false;
     ExchangeFolder m_folder;
 };

@@ -80,11 +80,14 @@ std::string PacketLogCsvLine(const PacketRecord& record) {
                        SpacedHex(record.bytes.data(), record.bytes.size())});
 }
 
-bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block) {
+bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block,
+                            bool usb) {
     if (record.IsTransfer() || record.IsRepeats()) {
         return false;
     }
     CaptureRecord captured;
+    captured.interfaceId = record.link;
+    captured.transport = usb ? CaptureTransport::Usb : CaptureTransport::Serial;
     captured.timeUs = record.timeUs;
     captured.inbound = record.direction == PacketDirection::Received;
     captured.bytes = record.bytes;
@@ -98,13 +101,24 @@ bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vect
 
 namespace {
 
-bool SaveCapture(AtomicFileWriter& file, bool leaveOut, const std::function<const PacketRecord*()>& next) {
+bool SaveCapture(AtomicFileWriter& file, bool leaveOut, const std::function<const PacketRecord*()>& next,
+                 std::vector<PacketLogLink> links) {
+    if (links.empty()) {
+        links.push_back({PACKET_LOG_CAPTURE_INTERFACE, false});
+    }
     std::vector<uint8_t> piece = PcapngSectionHeader(CaptureApplicationName());
-    const std::vector<uint8_t> interface = PcapngInterfaceBlock(PACKET_LOG_CAPTURE_INTERFACE);
-    piece.insert(piece.end(), interface.begin(), interface.end());
+    for (const PacketLogLink& link : links) {
+        const std::vector<uint8_t> interface = PcapngInterfaceBlock(link.interface);
+        piece.insert(piece.end(), interface.begin(), interface.end());
+    }
     std::vector<uint8_t> block;
     while (const PacketRecord* record = next()) {
-        if (!PacketLogCaptureRecord(*record, leaveOut, block)) {
+        // A record of a connection the log was not told of goes with the first.
+        PacketRecord onLink = *record;
+        if (onLink.link >= links.size()) {
+            onLink.link = 0;
+        }
+        if (!PacketLogCaptureRecord(onLink, leaveOut, block, links[onLink.link].usb)) {
             continue;
         }
         piece.insert(piece.end(), block.begin(), block.end());
@@ -124,13 +138,14 @@ const CaptureInterface PACKET_LOG_CAPTURE_INTERFACE = {"packet monitor",
                                                        "whorlix packets the packet monitor kept", 0};
 
 bool SavePacketLog(const char* pszPath, PacketLogFormat format,
-                   const std::function<const PacketRecord*()>& next) {
+                   const std::function<const PacketRecord*()>& next,
+                   const std::vector<PacketLogLink>& links) {
     AtomicFileWriter file;
     if (!file.Begin(pszPath)) {
         return false;
     }
     if (format == PacketLogFormat::Pcapng || format == PacketLogFormat::PcapngPrivate) {
-        return SaveCapture(file, format == PacketLogFormat::PcapngPrivate, next);
+        return SaveCapture(file, format == PacketLogFormat::PcapngPrivate, next, links);
     }
     std::string piece = format == PacketLogFormat::Csv ? PacketLogCsvHeader() : std::string();
     while (const PacketRecord* record = next()) {

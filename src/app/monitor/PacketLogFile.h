@@ -22,15 +22,24 @@ std::string CsvField(const std::string& text);
 std::string PacketLogCsvHeader();
 std::string PacketLogCsvLine(const PacketRecord& record);
 
-// The one interface of a capture saved from the log: the log keeps no port, rate or device ID.
+// A connection the log's records passed on: an interface of a capture saved from it.
+struct PacketLogLink {
+    CaptureInterface interface;
+    bool usb = false;
+};
+
+// The interface of a capture saved from a log that was told of no connection.
 extern const CaptureInterface PACKET_LOG_CAPTURE_INTERFACE;
 
-// The Enhanced Packet Block of a packet row (its wall-clock time, direction, bytes and the link's mark),
-// its template or image payload left out when asked; false for a transfer's or a repeat's row, which
-// holds no bytes and goes into no capture.
-bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block);
+// The Enhanced Packet Block of a packet row (its wall-clock time, direction, bytes and the link's mark, on
+// the interface of its connection), its template or image payload left out when asked; false for a
+// transfer's or a repeat's row, which holds no bytes and goes into no capture.
+bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block,
+                            bool usb = false);
 
 // Writes the records that `next` hands out, one after the other until it gives null, to the path.
 // False when the file could not be written; it is then as it was.
+// A capture has one interface for each of the links, in their order.
 bool SavePacketLog(const char* pszPath, PacketLogFormat format,
-                   const std::function<const PacketRecord*()>& next);
+                   const std::function<const PacketRecord*()>& next,
+                   const std::vector<PacketLogLink>& links = {});

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/monitor/PacketLogFile.h"
 #include "app/monitor/PacketRecord.h"
 
 // The packet log as a table: one row per record, oldest first. It keeps a bounded number of rows and of
@@ -65,6 +66,14 @@ public:
         }
     }
 
+    // The connections the records passed on, in the order they were made; a record's link is its number
+    // here. They outlive a Clear, for the records still to come.
+    uint32_t AddLink(const PacketLogLink& link) {
+        m_links.push_back(link);
+        return static_cast<uint32_t>(m_links.size() - 1);
+    }
+    const std::vector<PacketLogLink>& Links() const { return m_links; }
+
     // Rows dropped to stay within the limits since the last Clear.
     uint64_t DroppedRows() const { return m_dropped; }
     // Records waiting to join the table.
@@ -97,4 +106,5 @@ private:
     QTimer m_flush;
     std::function<void()> m_catchUp;
     std::function<void()> m_waitingListener;
+    std::vector<PacketLogLink> m_links;
 };

@@ -25,7 +25,8 @@ public:
     // waits.
     void Take(const LinkEvent& event);
     // A connection opens: times count from now on.
-    void MarkConnect() { m_capture.MarkConnect(); }
+    // A connection begins: times count from now on, and the records are of that link.
+    void MarkConnect(const PacketLogLink& link) { m_capture.MarkConnect(m_log.AddLink(link)); }
 
     // Shows the window, raised, as a window of its own that belongs to the owner.
     PacketMonitorWindow& Show(QWidget* owner);

@@ -363,9 +363,10 @@ bool PacketMonitorWindow::OnSave(PacketLogFormat format) {
     m_log.Flush();
     const std::vector<const PacketRecord*> records = ShownRecords();
     size_t next = 0;
-    const bool saved = SavePacketLog(path->toLocal8Bit().constData(), format, [&]() -> const PacketRecord* {
-        return next < records.size() ? records[next++] : nullptr;
-    });
+    const bool saved = SavePacketLog(
+        path->toLocal8Bit().constData(), format,
+        [&]() -> const PacketRecord* { return next < records.size() ? records[next++] : nullptr; },
+        m_log.Links());
     if (!saved) {
         ShowMessageBox(tr("Cannot save the packet log to %1.").arg(*path).toStdString(), "",
                        MB_OK | MB_ICONWARNING);

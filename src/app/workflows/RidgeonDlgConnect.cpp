@@ -9,6 +9,7 @@
 #include "operations/Connect.h"
 #include "operations/Texts.h"
 #include "platform/MessageBox.h"
+#include "protocol/CaptureWriter.h"
 
 void CRidgeonDlg::OnConnect() {
     UpdateData(true);
@@ -21,7 +22,12 @@ void CRidgeonDlg::OnConnect() {
     }
     // The last connection's rows are in before the times of this one start.
     SyncPacketMonitor();
-    m_pPacketMonitor->MarkConnect();
+    m_pPacketMonitor->MarkConnect(PacketLogLink{
+        CaptureInterfaceFor(
+            serial ? portName.toStdString() : "USB", !serial,
+            serial && baudIndex >= 0 && baudIndex < BAUD_RATE_COUNT ? BaudRateTable[baudIndex] : 0,
+            m_nDstDeviceId),
+        !serial});
     BuiltInModule& builtIn = SimulatorPort::Instance();
     const bool toBuiltIn = m_cmbComPort->currentText() == kSimulatorPort;
     if (!toBuiltIn) {
