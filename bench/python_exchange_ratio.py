@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: Apache-2.0
-"""The Python side of python_exchange_ratio, run by bench/python_exchange_ratio.cpp (which sets PYTHONPATH):
-connection tests through the whorlix package against the unpaced simulated module.
+"""The measurement of python_exchange_ratio, run by bench/python_exchange_ratio.cpp (which sets PYTHONPATH):
+connection tests through the whorlix package over the same tests looped in C++ on the same link, against
+the unpaced simulated module.
 
-    python3 python_exchange_ratio.py EXCHANGES WARM_UP
+    python3 python_exchange_ratio.py EXCHANGES WARM_UP ROUNDS
 
-Warms up, prints "ready", then times EXCHANGES connection tests for each line read from stdin and prints
-the seconds, until stdin ends; so the two sides' rounds take turns under the same load of the machine.
+Both sides run in this one process, on one module and one link, their rounds taking turns: two processes
+differ by a fifth in how fast their threads meet over a pseudo-terminal, which would swamp what Python
+adds. Prints the median of the rounds' ratios.
 """
 
+import statistics
 import sys
 import time
 
@@ -15,17 +18,22 @@ import whorlix
 
 
 def main() -> None:
-    exchanges, warm_up = (int(arg) for arg in sys.argv[1:3])
+    exchanges, warm_up, rounds = (int(arg) for arg in sys.argv[1:4])
     with whorlix.Simulator() as sim, whorlix.open(simulator=sim) as module:
         test = module.test_connection
         for _ in range(warm_up):
             test()
-        print("ready", flush=True)
-        for _ in sys.stdin:
+        module._repeat_test_connection(warm_up)
+        ratios = []
+        for _ in range(rounds):
+            start = time.perf_counter()
+            module._repeat_test_connection(exchanges)
+            native = time.perf_counter() - start
             start = time.perf_counter()
             for _ in range(exchanges):
                 test()
-            print(f"{time.perf_counter() - start:.6f}", flush=True)
+            ratios.append((time.perf_counter() - start) / native)
+        print(f"{statistics.median(ratios):.3f}")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,22 @@ void BindDevice(ModuleClass& module) {
         },
         "Checks that the module answers; raises LinkError when it does not.");
 
+    // The yardstick of what a call from Python costs (bench/python_exchange_ratio.py): the same connection
+    // tests, looped in C++ on the same link, with the GIL released once.
+    module.def(
+        "_repeat_test_connection",
+        [](ModuleObject& self, int count) {
+            Call call(self);
+            call.Value([count](whorlix::Module& m) {
+                whorlix::Status status;
+                for (int i = 0; i < count && status.Ok(); ++i) {
+                    status = m.TestConnection();
+                }
+                return status;
+            });
+        },
+        py::arg("count"), "Runs count connection tests in C++: what test_connection() costs without Python.");
+
     module.def(
         "device_info",
         [](ModuleObject& self) {
