@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SimProgram.h"
 #include "SimReplayCapture.h"
 #include "SimTestPackets.h"
 #include "protocol/Commands.h"
@@ -23,82 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// whorlix-sim run as its own process, its standard output and error read through pipes.
-struct Program {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-
-    explicit Program(const std::vector<std::string>& args) {
-        int outPipe[2];
-        int errPipe[2];
-        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-            return;
-        }
-        pid = fork();
-        if (pid == 0) {
-            dup2(outPipe[1], 1);
-            dup2(errPipe[1], 2);
-            std::vector<char*> argv = {const_cast<char*>(WHORLIX_SIM_PATH)};
-            for (const std::string& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(WHORLIX_SIM_PATH, argv.data());
-            _exit(127);
-        }
-        close(outPipe[1]);
-        close(errPipe[1]);
-        out = outPipe[0];
-        err = errPipe[0];
-    }
-    ~Program() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(out);
-        close(err);
-    }
-
-    // Up to the line end, or what came within the time-out.
-    static std::string Line(int fd, int timeoutMs) {
-        std::string line;
-        char c = 0;
-        while (true) {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0 || read(fd, &c, 1) != 1 || c == '\n') {
-                return line;
-            }
-            line += c;
-        }
-    }
-
-    // Everything until the program closes the stream.
-    static std::string All(int fd, int timeoutMs) {
-        std::string text;
-        char buffer[512];
-        ssize_t n = 0;
-        pollfd p = {fd, POLLIN, 0};
-        while (poll(&p, 1, timeoutMs) > 0 && (n = read(fd, buffer, sizeof(buffer))) > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return text;
-    }
-
-    // The exit code, or -1 when the program did not end within the time-out.
-    int Wait(int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-};
+using Program = SimProgram;
 
 // Sends a packet on the line at 115200 baud and reads the count of bytes that come back.
 Bytes Exchange(const std::string& path, const Bytes& packet, size_t count) {
