@@ -92,15 +92,20 @@ Result<Module> Module::Open(const OpenOptions& options) {
         if (!connected.failure.text.empty()) {
             return MakeError(
                 ErrorKind::LinkFailed, 0,
-                OpenFailureOneLine(
-                    connected.failure.text,
-                    OpenFailureReason{connected.failure.reason, connected.failure.hint, {}, {}}));
+                OpenFailureOneLine(connected.failure.text,
+                                   // The hint names whorlix-cli's commands, which are not the caller's.
+                                   OpenFailureReason{connected.failure.reason, {}, {}, {}}));
         }
         return ErrorOf(s, connected);
     }
     s.open = true;
+    // A simulated module's capacity is known; any other is found on the module.
+    const int given = options.capacity > 0 ? options.capacity
+                      : options.simulator != nullptr
+                          ? options.simulator->Internal().module.Module().Capacity()
+                          : 0;
     const CapacityOutcome capacity =
-        options.capacity > 0 ? GivenCapacity(options.capacity) : DetectCapacity(s.link, Capacities(false));
+        given > 0 ? GivenCapacity(given) : DetectCapacity(s.link, Capacities(false));
     if (!capacity.Ok()) {
         const Error failure = ErrorOf(s, capacity);
         s.link.CloseConnection();

@@ -198,3 +198,15 @@ TEST(Library, ModulesOnTwoThreadsAtOnce) {
     EXPECT_EQ(first.TemplateCount(), 1);
     EXPECT_EQ(second.TemplateCount(), 1);
 }
+
+TEST(Library, ASimulatedModuleIsOpenedAtItsOwnCapacity) {
+    whorlix::SimulatorOptions options;
+    options.capacity = 100;
+    auto started = whorlix::Simulator::Start(options);
+    ASSERT_TRUE(started.Ok());
+    whorlix::Module module = OpenOn(started.Value(), whorlix::Transport::Serial);
+    EXPECT_EQ(module.Capacity(), 100);
+    EXPECT_TRUE(module.Enroll(100).Ok());
+    EXPECT_EQ(module.Identify().Value().id, 100);
+    EXPECT_EQ(module.Enroll(101).Failure().kind, whorlix::ErrorKind::Argument);
+}
