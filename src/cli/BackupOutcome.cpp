@@ -19,14 +19,6 @@
 
 namespace {
 
-std::string IdText(const std::vector<int>& ids) {
-    std::string text;
-    for (const int id : ids) {
-        text += (text.empty() ? "" : ", ") + std::to_string(id);
-    }
-    return text;
-}
-
 int HighestId(const std::vector<int>& ids) {
     return ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
 }
@@ -121,8 +113,7 @@ void SetRestoreEnd(CliReport& report, const RestoreReport& restore, const Capaci
             break;
         case RestoreStatus::OutOfRange:
             SetError(report, CLI_EXIT_USAGE,
-                     "the backup holds IDs above the capacity " + std::to_string(capacity.capacity) + ": " +
-                         IdText(restore.conflicts) +
+                     RestoreConflictText(restore, capacity.capacity) +
                          CapacityHintText(
                              capacity.capacity, CapacitySourceText(capacity.source),
                              HigherCapacities(list, capacity.capacity, HighestId(restore.conflicts))) +
@@ -130,7 +121,7 @@ void SetRestoreEnd(CliReport& report, const RestoreReport& restore, const Capaci
             break;
         case RestoreStatus::Refused:
             SetFailure(report, CLI_EXIT_MODULE,
-                       "these IDs are already enrolled on the module: " + IdText(restore.conflicts) +
+                       RestoreConflictText(restore, capacity.capacity) +
                            "; nothing was written (--policy skip or overwrite, or --clean)");
             break;
         case RestoreStatus::Stopped:

@@ -23,14 +23,6 @@ BackupProgress ProgressOf(ModuleState& state, const Events& events) {
     return progress;
 }
 
-std::string IdsText(const std::vector<int>& ids) {
-    std::string text;
-    for (const int id : ids) {
-        text += (text.empty() ? "" : ", ") + std::to_string(id);
-    }
-    return text;
-}
-
 Error BackupError(ModuleState& state, const BackupRun& run) {
     switch (run.status) {
         case BackupRunStatus::Done:
@@ -67,14 +59,9 @@ Error RestoreError(ModuleState& state, const std::string& path, const RestoreRep
             return MakeError(ErrorKind::Declined, 0,
                              "the backup is incomplete: ask for a partial restore to restore what it holds");
         case RestoreStatus::OutOfRange:
-            return MakeError(ErrorKind::Declined, 0,
-                             "the backup holds IDs above the capacity " +
-                                 std::to_string(state.link.m_nFpCount) + ": " + IdsText(report.conflicts) +
-                                 "; nothing was written");
         case RestoreStatus::Refused:
             return MakeError(ErrorKind::Declined, 0,
-                             "these IDs are already enrolled on the module: " + IdsText(report.conflicts) +
-                                 "; nothing was written");
+                             RestoreConflictText(report, state.link.m_nFpCount) + "; nothing was written");
         case RestoreStatus::Stopped:
             return MakeError(ErrorKind::Stopped, 0, "stopped");
         case RestoreStatus::LinkFailed:

@@ -12,15 +12,6 @@ void CaptureObserver::OnLinkEvent(const LinkEvent& event) {
     }
 }
 
-std::string CaptureFateComment(PacketFate fate) {
-    // The mark as the trace shows it, " (passed over: ...)", without its brackets.
-    std::string mark = PacketFateMark(fate);
-    if (mark.size() >= 3 && mark.compare(0, 2, " (") == 0 && mark.back() == ')') {
-        mark = mark.substr(2, mark.size() - 3);
-    }
-    return mark;
-}
-
 bool CaptureRecordOf(const LinkEvent& event, CaptureTransport transport, CaptureRecord& record) {
     if (event.kind != LinkEventKind::Packet && event.kind != LinkEventKind::RawTransfer) {
         return false;
@@ -34,7 +25,7 @@ bool CaptureRecordOf(const LinkEvent& event, CaptureTransport transport, Capture
         record.rawCommand = event.transfer.command;
     } else {
         record.kind = CaptureRecordKind::Packet;
-        record.comment = CaptureFateComment(event.fate);
+        record.comment = PacketFateText(event.fate);
     }
     return true;
 }

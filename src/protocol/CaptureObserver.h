@@ -22,7 +22,3 @@ private:
 // the link's mark for a packet it passed over ("passed over: answer to another command"). False for the
 // events that make no record.
 bool CaptureRecordOf(const LinkEvent& event, CaptureTransport transport, CaptureRecord& record);
-
-// The comment of a packet the link passed over: "passed over: answer to another command"; empty for one
-// taken.
-std::string CaptureFateComment(PacketFate fate);

@@ -14,18 +14,28 @@ uint64_t WallClockMicroseconds() {
     return us > 0 ? static_cast<uint64_t>(us) : 0;
 }
 
+// An event of the kind and direction, stamped now.
+LinkEvent StampedEvent(LinkEventKind kind, PacketDirection direction) {
+    LinkEvent event;
+    event.kind = kind;
+    event.direction = direction;
+    event.timeMs = GetTickCount64();
+    event.timeUs = WallClockMicroseconds();
+    return event;
+}
+
+PacketDirection DirectionOf(bool toModule) {
+    return toModule ? PacketDirection::Sent : PacketDirection::Received;
+}
+
 }  // namespace
 
 void LinkState::Notify(PacketDirection direction, PacketFate fate) {
     if (!m_observers.Any()) {
         return;
     }
-    LinkEvent event;
-    event.kind = LinkEventKind::Packet;
-    event.direction = direction;
+    LinkEvent event = StampedEvent(LinkEventKind::Packet, direction);
     event.fate = fate;
-    event.timeMs = GetTickCount64();
-    event.timeUs = WallClockMicroseconds();
     event.bytes.assign(m_packetBuffer, m_packetBuffer + PacketBytesToShow());
     m_observers.Publish(std::move(event));
 }
@@ -34,11 +44,7 @@ void LinkState::NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note)
     if (!m_observers.Any()) {
         return;
     }
-    LinkEvent event;
-    event.kind = kind;
-    event.direction = note.toModule ? PacketDirection::Sent : PacketDirection::Received;
-    event.timeMs = GetTickCount64();
-    event.timeUs = WallClockMicroseconds();
+    LinkEvent event = StampedEvent(kind, DirectionOf(note.toModule));
     event.transfer = note;
     m_observers.Publish(std::move(event));
 }
@@ -47,11 +53,7 @@ void LinkState::NotifyRawTransfer(uint16_t command, bool toModule, const uint8_t
     if (!m_observers.Any()) {
         return;
     }
-    LinkEvent event;
-    event.kind = LinkEventKind::RawTransfer;
-    event.direction = toModule ? PacketDirection::Sent : PacketDirection::Received;
-    event.timeMs = GetTickCount64();
-    event.timeUs = WallClockMicroseconds();
+    LinkEvent event = StampedEvent(LinkEventKind::RawTransfer, DirectionOf(toModule));
     event.transfer.command = command;
     event.transfer.toModule = toModule;
     event.transfer.usb = true;

@@ -96,16 +96,21 @@ const char* PacketKindName(PacketKind kind) {
     return "unknown";
 }
 
-std::string PacketFateMark(PacketFate fate) {
+std::string PacketFateText(PacketFate fate) {
     switch (fate) {
         case PacketFate::Taken:
             return {};
         case PacketFate::Stale:
-            return " (passed over: answer to another command)";
+            return "passed over: answer to another command";
         case PacketFate::Foreign:
-            return " (passed over: addressed to another host)";
+            return "passed over: addressed to another host";
     }
     return {};
+}
+
+std::string PacketFateMark(PacketFate fate) {
+    const std::string text = PacketFateText(fate);
+    return text.empty() ? text : " (" + text + ")";
 }
 
 std::string FormatPacketTrace(const PacketFields& packet, PacketDirection direction, const std::string& time,

@@ -22,6 +22,9 @@ enum class PacketFate {
 // " (passed over: answer to another command)" and the like, as the trace and the monitor mark a packet;
 // empty for a packet taken.
 std::string PacketFateMark(PacketFate fate);
+// The same without its brackets and space, "passed over: answer to another command", as a capture's comment
+// says it; empty for a packet taken.
+std::string PacketFateText(PacketFate fate);
 
 // Bytes shown in hex; more are marked with an ellipsis.
 constexpr int TRACE_HEX_BYTES = 64;

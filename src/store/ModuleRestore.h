@@ -82,5 +82,12 @@ RestoreReport RestoreBackup(CCommunication& link, const Backup& backup, const Re
 RestoreReport RestoreBackupFile(CCommunication& link, const std::string& path, const RestoreOptions& options,
                                 const BackupProgress& progress);
 
+// The IDs as a list: "1, 2, 5".
+std::string IdListText(const std::vector<int>& ids);
+
+// Why a restore that ended Refused or OutOfRange wrote nothing, without what to do about it: "these IDs are
+// already enrolled on the module: 1, 2", "the backup holds IDs above the capacity 500: 501, 502".
+std::string RestoreConflictText(const RestoreReport& report, int capacity);
+
 // The word for an outcome, as the reports print it.
 std::string IdOutcomeName(IdOutcome outcome);

@@ -1,7 +1,6 @@
 #include "app/monitor/PacketLogFile.h"
 
 #include "platform/RegularFile.h"
-#include "protocol/CaptureObserver.h"
 #include "protocol/CapturePrivacy.h"
 #include "protocol/CaptureWriter.h"
 #include "protocol/ExchangeFolder.h"
@@ -81,17 +80,17 @@ std::string PacketLogCsvLine(const PacketRecord& record) {
 }
 
 bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block,
-                            bool usb) {
+                            uint32_t interfaceId, bool usb) {
     if (record.IsTransfer() || record.IsRepeats()) {
         return false;
     }
     CaptureRecord captured;
-    captured.interfaceId = record.link;
+    captured.interfaceId = interfaceId;
     captured.transport = usb ? CaptureTransport::Usb : CaptureTransport::Serial;
     captured.timeUs = record.timeUs;
     captured.inbound = record.direction == PacketDirection::Received;
     captured.bytes = record.bytes;
-    captured.comment = CaptureFateComment(record.fate);
+    captured.comment = PacketFateText(record.fate);
     if (leaveOut) {
         LeaveOutPayload(captured);
     }
@@ -114,11 +113,8 @@ bool SaveCapture(AtomicFileWriter& file, bool leaveOut, const std::function<cons
     std::vector<uint8_t> block;
     while (const PacketRecord* record = next()) {
         // A record of a connection the log was not told of goes with the first.
-        PacketRecord onLink = *record;
-        if (onLink.link >= links.size()) {
-            onLink.link = 0;
-        }
-        if (!PacketLogCaptureRecord(onLink, leaveOut, block, links[onLink.link].usb)) {
+        const uint32_t link = record->link < links.size() ? record->link : 0;
+        if (!PacketLogCaptureRecord(*record, leaveOut, block, link, links[link].usb)) {
             continue;
         }
         piece.insert(piece.end(), block.begin(), block.end());

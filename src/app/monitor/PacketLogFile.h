@@ -31,11 +31,11 @@ struct PacketLogLink {
 // The interface of a capture saved from a log that was told of no connection.
 extern const CaptureInterface PACKET_LOG_CAPTURE_INTERFACE;
 
-// The Enhanced Packet Block of a packet row (its wall-clock time, direction, bytes and the link's mark, on
-// the interface of its connection), its template or image payload left out when asked; false for a
-// transfer's or a repeat's row, which holds no bytes and goes into no capture.
+// The Enhanced Packet Block of a packet row (its wall-clock time, direction, bytes and the link's mark) on
+// the capture's interface of the number given, its template or image payload left out when asked; false for
+// a transfer's or a repeat's row, which holds no bytes and goes into no capture.
 bool PacketLogCaptureRecord(const PacketRecord& record, bool leaveOut, std::vector<uint8_t>& block,
-                            bool usb = false);
+                            uint32_t interfaceId = 0, bool usb = false);
 
 // Writes the records that `next` hands out, one after the other until it gives null, to the path.
 // False when the file could not be written; it is then as it was.
