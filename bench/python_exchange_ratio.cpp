@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kExchanges = 2000;
 constexpr int kWarmUp = 200;
-constexpr int kRounds = 11;
+constexpr int kRounds = 21;
 
 }  // namespace
 

@@ -24,15 +24,26 @@ def main() -> None:
         for _ in range(warm_up):
             test()
         module._repeat_test_connection(warm_up)
-        ratios = []
-        for _ in range(rounds):
+        def native() -> float:
             start = time.perf_counter()
             module._repeat_test_connection(exchanges)
-            native = time.perf_counter() - start
+            return time.perf_counter() - start
+
+        def python() -> float:
             start = time.perf_counter()
             for _ in range(exchanges):
                 test()
-            ratios.append((time.perf_counter() - start) / native)
+            return time.perf_counter() - start
+
+        ratios = []
+        for round in range(rounds):
+            # Each side goes first in every other round, so that neither always meets the machine as the
+            # other left it.
+            if round % 2 == 0:
+                base = native()
+                ratios.append(python() / base)
+            else:
+                ratios.append(python() / native())
         print(f"{statistics.median(ratios):.3f}")
 
 
