@@ -146,10 +146,10 @@ int RunStationRun(CliContext& context, const CommandArgs& args) {
     if (StopRequested()) {
         return StoppedExitStatus();
     }
-    if (summary.runs.size() < options.ports.size() && !options.loop) {
+    if (summary.ran < static_cast<int>(options.ports.size()) && !options.loop) {
         return CLI_EXIT_LINK;
     }
-    return summary.failed == 0 && !summary.runs.empty() ? CLI_EXIT_OK : CLI_EXIT_MODULE;
+    return summary.failed == 0 && summary.ran > 0 ? CLI_EXIT_OK : CLI_EXIT_MODULE;
 }
 
 int RunStationReport(CliContext& context, const CommandArgs& args) {

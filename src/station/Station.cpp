@@ -22,7 +22,7 @@ public:
         m_link.m_pDriveSource = &m_drive;
     }
 
-    void Run(std::vector<RunRecord>& runs, std::mutex& runsMutex) {
+    void Run(StationSummary& summary, std::mutex& summaryMutex) {
         const CancelToken stop([this] { return StopFdRaised(m_options.stopFd); });
         do {
             // Without loop a port where no module answers is given up at once.
@@ -36,8 +36,12 @@ public:
                 RunPlan(m_link, *m_options.plan, setup, m_options.records, *m_options.events, stop);
             m_link.CloseConnection();
             {
-                std::lock_guard<std::mutex> lock(runsMutex);
-                runs.push_back(std::move(run));
+                std::lock_guard<std::mutex> lock(summaryMutex);
+                ++summary.ran;
+                ++(run.outcome == RunOutcome::Pass ? summary.passed : summary.failed);
+                if (!m_options.loop) {
+                    summary.runs.push_back(std::move(run));
+                }
             }
         } while (m_options.loop && AwaitModule(false, true));
         m_link.CloseConnection();
@@ -96,20 +100,17 @@ private:
 
 StationSummary RunStation(const StationOptions& options) {
     StationSummary summary;
-    std::mutex runsMutex;
+    std::mutex summaryMutex;
     std::vector<std::thread> threads;
     threads.reserve(options.ports.size());
     for (const StationPort& port : options.ports) {
-        threads.emplace_back([&options, &port, &summary, &runsMutex] {
+        threads.emplace_back([&options, &port, &summary, &summaryMutex] {
             PortRunner runner(options, port);
-            runner.Run(summary.runs, runsMutex);
+            runner.Run(summary, summaryMutex);
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
-    }
-    for (const RunRecord& run : summary.runs) {
-        ++(run.outcome == RunOutcome::Pass ? summary.passed : summary.failed);
     }
     return summary;
 }

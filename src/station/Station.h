@@ -33,8 +33,11 @@ struct StationOptions {
 };
 
 struct StationSummary {
+    int ran = 0;
     int passed = 0;
     int failed = 0;  // failed, errored or aborted
+    // Every run's record, without loop. A looping station runs for a whole shift: its records go to the
+    // record store and the events only, and are not piled up here.
     std::vector<RunRecord> runs;
 };
 

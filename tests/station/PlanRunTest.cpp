@@ -306,6 +306,81 @@ TEST_F(PlanRuns, AModuleUnpluggedMidRunErrorsWhileTheOtherPasses) {
     EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), 2u);
 }
 
+// A looping station: each module is taken off its port once its record is kept, and the next one laid when
+// the station says that it waits; after the third run the station is stopped.
+class ModuleSwaps : public RunEvents {
+public:
+    ModuleSwaps(SimModule& module, std::string linkPath, const StopEvent& stop)
+        : m_module(module), m_linkPath(std::move(linkPath)), m_stop(stop) {}
+
+    bool Lay() {
+        m_endpoint = std::make_unique<SimSerialEndpoint>(m_module);
+        SimSerialOptions options;
+        options.linkPath = m_linkPath;
+        return m_endpoint->Start(options) == 0;
+    }
+    void OnEvent(const RunEvent& event) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (event.kind == RunEventKind::RecordKept) {
+            m_endpoint.reset();
+            if (++kept == kRuns) {
+                m_stop.Raise();
+            }
+        } else if (event.kind == RunEventKind::Waiting && m_endpoint == nullptr) {
+            waits.push_back(event.text);
+            Lay();
+        }
+    }
+
+    static constexpr int kRuns = 3;
+    int kept = 0;
+    std::vector<std::string> waits;
+
+private:
+    std::mutex m_mutex;
+    SimModule& m_module;
+    std::string m_linkPath;
+    const StopEvent& m_stop;
+    std::unique_ptr<SimSerialEndpoint> m_endpoint;
+};
+
+TEST_F(PlanRuns, ALoopingStationRunsEachModuleLaidOnItsPortAndKeepsNoRunInMemory) {
+    SimModule module;
+    module.SetParam(PARAM_BAUDRATE, 5);
+    const StopEvent stop;
+    const std::string port = (m_folder / "port").string();
+    ModuleSwaps swaps(module, port, stop);
+    ASSERT_TRUE(swaps.Lay());
+    Plan plan;
+    plan.name = "loop";
+    plan.link.baud = 115200;
+    PlanStep serial = Step(StepKind::SerialNumber);
+    serial.serialNumber.pattern = "L{counter}";
+    plan.steps = {Step(StepKind::DeviceInfo), serial};
+    StationOptions options;
+    options.plan = &plan;
+    options.ports = {{port, false}};
+    options.loop = true;
+    options.records = m_records.get();
+    options.events = &swaps;
+    options.stopFd = stop.Fd();
+    options.retryMs = 5;
+    const StationSummary summary = RunStation(options);
+
+    EXPECT_EQ(summary.ran, ModuleSwaps::kRuns);
+    EXPECT_EQ(summary.passed, ModuleSwaps::kRuns);
+    EXPECT_TRUE(summary.runs.empty());
+    // Each time the module went, the station said once that none answers (the last time just before it saw
+    // the stop), and took the next one.
+    EXPECT_EQ(swaps.waits.size(), static_cast<size_t>(ModuleSwaps::kRuns));
+    std::set<std::string> serials;
+    for (const RunRecord& run : m_records->Runs(0, INT64_MAX)) {
+        EXPECT_EQ(run.outcome, RunOutcome::Pass);
+        serials.insert(run.moduleSerial);
+    }
+    EXPECT_EQ(serials, (std::set<std::string>{"L1", "L2", "L3"}));
+}
+
 }  // namespace
 
 namespace {
