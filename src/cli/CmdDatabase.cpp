@@ -66,10 +66,10 @@ int DeleteRange(CliContext& context, CliReport& report, const std::string& given
 
 int RunCount(CliContext& context, const CommandArgs& /*args*/) {
     CliReport report("count");
-    if (!ConnectWithCapacity(context, report)) {
+    if (!Connect(context, report)) {
         return report.exitStatus;
     }
-    const CountOutcome outcome = CountUsers(context.link);
+    const CountOutcome outcome = context.session.CountTemplates();
     if (outcome.Ok()) {
         report.fields.AddInt("count", outcome.count);
     }

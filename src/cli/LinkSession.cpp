@@ -7,7 +7,9 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "operations/BuiltInModule.h"
+#include "operations/Conclude.h"
 #include "operations/Connect.h"
+#include "operations/Database.h"
 #include "platform/ScsiBackend.h"
 #include "platform/StopEvent.h"
 #include "protocol/CaptureObserver.h"
@@ -68,6 +70,16 @@ const CapacityOutcome& LinkSession::Capacity() {
         UseCapacity(m_link, m_capacity);
     }
     return m_capacity;
+}
+
+CountOutcome LinkSession::CountTemplates() {
+    if (m_capacityKnown || m_options.capacityGiven) {
+        const CapacityOutcome& capacity = Capacity();
+        return capacity.Ok() ? CountUsers(m_link) : Concluded<CountOutcome>(capacity);
+    }
+    const CountOutcome counted = CountFindingCapacity(m_link, Capacities(), m_capacity);
+    m_capacityKnown = m_capacity.Ok();
+    return counted;
 }
 
 void LinkSession::PrepareDiscovery() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operations/Conclude.h"
+#include "operations/Database.h"
 #include "operations/Texts.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
@@ -64,6 +65,27 @@ CapacityOutcome DetectCapacity(CCommunication& link, const CapacityList& list) {
         // Any refusal: an ID above the module's capacity, or a query the module does not take.
     }
     return Found(list.Initial(), CapacitySource::Fallback, queries);
+}
+
+CountOutcome CountFindingCapacity(CCommunication& link, const CapacityList& list, CapacityOutcome& capacity) {
+    const int before = link.m_nFpCount;
+    link.m_nFpCount = list.Highest();
+    const CountOutcome counted = CountUsers(link);
+    if (counted.Ok()) {
+        capacity = Found(list.Highest(), CapacitySource::Module, 0);
+        return counted;
+    }
+    link.m_nFpCount = before;
+    if (counted.kind != OutcomeKind::Refused) {
+        capacity = Concluded<CapacityOutcome>(counted);
+        return counted;
+    }
+    capacity = DetectCapacity(link, list);
+    if (!capacity.Ok()) {
+        return Concluded<CountOutcome>(capacity);
+    }
+    UseCapacity(link, capacity);
+    return CountUsers(link);
 }
 
 CapacityOutcome GivenCapacity(int capacity) {

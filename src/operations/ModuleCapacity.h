@@ -5,6 +5,7 @@
 #include "operations/Outcome.h"
 
 class CCommunication;
+struct CountOutcome;  // operations/Database.h
 
 // The module's fingerprint capacity as the protocol lets a host find it. The device information is free
 // text whose meaning is the module's, so it is not read for a number: a module answers the status query of
@@ -33,6 +34,13 @@ struct CapacityOutcome : Outcome {
 // fails only when an exchange fails (or is stopped); its text then says why. The link's capacity is left
 // as it was: UseCapacity sets it.
 CapacityOutcome DetectCapacity(CCommunication& link, const CapacityList& list);
+
+// The templates a module holds when its capacity is not known yet, and that capacity with them. The count of
+// every ID up to the list's largest capacity is asked first: a module of that capacity takes it, which tells
+// its capacity as the status query of that ID would, so one exchange does both. A module that refuses it has
+// its capacity found (DetectCapacity) and is counted up to that. The capacity found becomes the link's
+// (UseCapacity); `capacity` gets it, or the failure of finding it (which the count then carries too).
+CountOutcome CountFindingCapacity(CCommunication& link, const CapacityList& list, CapacityOutcome& capacity);
 
 // The capacity the user gave, as an outcome of the same kind; nothing is sent.
 CapacityOutcome GivenCapacity(int capacity);

@@ -71,7 +71,13 @@ TEST_F(CliCapacity, WithoutTheOptionTheModulesOwnCapacityBoundsEveryCommand) {
         EXPECT_TRUE(Contains(Run({"info"}).out,
                              "Capacity : " + std::to_string(capacity) + " (found on the module)\n"));
 
+        port.module.ClearReceivedCommands();
         EXPECT_EQ(Run({"count"}).out, "3\n");
+        // The count of every ID up to 3000 tells a module of 3000 by itself; a module that refuses it has its
+        // capacity found, and is counted up to that.
+        const std::vector<int> queries =
+            capacity == 3000 ? std::vector<int>{} : std::vector<int>{3000, 2000, 1700, 1000};
+        EXPECT_EQ(StatusQueries(port.module), queries);
         EXPECT_EQ(Run({"list"}).out, "2\n900\n" + std::to_string(capacity) + "\n");
         EXPECT_EQ(Run({"status", "--id", std::to_string(capacity)}).out, "Not Empty\n");
 
@@ -160,7 +166,7 @@ TEST_F(CliCapacity, OnlyTheCommandsThatNeedTheCapacityAskForIt) {
         {{"delete", "--range", "1-500"}, {CMD_DELETE_ID}},
         {{"--capacity", "3000", "count"}, {CMD_GET_USER_COUNT}},
         {{"--capacity", "3000", "status", "--id", "2000"}, {CMD_GET_STATUS}},
-        {{"count"}, {CMD_GET_STATUS, CMD_GET_USER_COUNT}},
+        {{"count"}, {CMD_GET_USER_COUNT}},
         {{"empty-id"}, {CMD_GET_STATUS, CMD_GET_EMPTY_ID}},
         {{"status", "--id", "501"}, {CMD_GET_STATUS, CMD_GET_STATUS}},
         // Refused before the capacity is known: nothing goes out.

@@ -94,12 +94,8 @@ TEST(CliLink, TheTraceShowsEveryPacketDecoded) {
     const CliOutcome outcome = RunCli(port.Args({"--trace", "--device-id", "1", "count"}));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "1\n");
-    // The status of ID 3000 finds the capacity; the count then asks IDs 1 to 3000.
+    // The count of IDs 1 to 3000, which the module takes: it has the largest capacity.
     const std::regex lines[] = {
-        std::regex(
-            R"(\d\d:\d\d:\d\d\.\d{3} TX command +GetStatus \(0x46\) 0->1 len 2  55 AA 00 01 46 00 02 00 B8 0B)"),
-        std::regex(
-            R"(\d\d:\d\d:\d\d\.\d{3} RX response +GetStatus \(0x46\) 1->0 len \d+ result 0 "Succcess"  AA 55 01 00 46 00)"),
         std::regex(
             R"(\d\d:\d\d:\d\d\.\d{3} TX command +GetUserCount \(0x48\) 0->1 len 4  55 AA 00 01 48 00 04 00 01 00 B8 0B)"),
         std::regex(
@@ -108,7 +104,7 @@ TEST(CliLink, TheTraceShowsEveryPacketDecoded) {
     for (const std::regex& line : lines) {
         EXPECT_TRUE(std::regex_search(outcome.err, line)) << outcome.err;
     }
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 4) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
 }
 
 }  // namespace
