@@ -40,9 +40,9 @@ public:
     // found on the module (DetectCapacity) the first time it is asked for; from then on the link's. The link
     // must be open. A failed detection is not kept: its outcome says why.
     const CapacityOutcome& Capacity();
-    // The templates the module holds, over every ID up to its capacity. When the capacity is still to be found,
-    // the count finds it on the way (CountFindingCapacity), in one exchange for a module of the largest
-    // capacity, and Capacity() gives it from then on.
+    // The templates the module holds, over every ID up to its capacity. When the capacity is still to be
+    // found, the count finds it on the way (CountFindingCapacity), in one exchange for a module of the
+    // largest capacity, and Capacity() gives it from then on.
     CountOutcome CountTemplates();
     // The capacity list of the session's edition.
     const CapacityList& Capacities() const;
