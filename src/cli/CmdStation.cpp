@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
@@ -11,9 +13,12 @@
 #include "cli/Output.h"
 #include "cli/Report.h"
 #include "cli/StationConsole.h"
+#include "operations/BuiltInModule.h"
 #include "operations/PortScan.h"
 #include "platform/ScsiBackend.h"
 #include "platform/StopEvent.h"
+#include "protocol/Commands.h"
+#include "protocol/Communication.h"
 #include "station/Period.h"
 #include "station/PlanFile.h"
 #include "station/RecordExport.h"
@@ -60,6 +65,24 @@ std::vector<StationPort> ChosenPorts(CliContext& context, const CommandArgs& arg
         ports.push_back({context.options.port, false});
     }
     return ports;
+}
+
+// The built-in simulated modules of --simulated, each on a terminal of its own at the plan's rate and device
+// ID, laying a finger whenever its sensor goes on; nothing when it cannot be served.
+std::vector<std::unique_ptr<BuiltInModule>> StartSimulated(int count, const PlanLink& link,
+                                                           std::string& error) {
+    std::vector<std::unique_ptr<BuiltInModule>> modules;
+    for (int i = 0; i < count; ++i) {
+        auto module = std::make_unique<BuiltInModule>();
+        module->Module().SetParam(PARAM_BAUDRATE, static_cast<uint32_t>(BaudIndexOfRate(link.baud) + 1));
+        module->Module().SetParam(PARAM_DEVICE_ID, link.deviceId);
+        if (const int failed = module->StartSerial(); failed != 0) {
+            error = std::string("cannot serve a simulated module: ") + std::strerror(failed);
+            return {};
+        }
+        modules.push_back(std::move(module));
+    }
+    return modules;
 }
 
 StationConsole::Mode ConsoleMode(const CliContext& context) {
@@ -126,10 +149,25 @@ int RunStationRun(CliContext& context, const CommandArgs& args) {
     StationOptions options;
     options.plan = &*load.plan;
     options.ports = ChosenPorts(context, args);
-    if (options.ports.empty()) {
-        return Refuse(context, report, CLI_EXIT_USAGE, "give the modules' ports: --port, --drive or --all");
-    }
     std::string error;
+    std::vector<std::unique_ptr<BuiltInModule>> simulated;
+    if (const std::optional<int64_t> count = args.Int("--simulated")) {
+        if (load.plan->link.usb) {
+            return Refuse(context, report, CLI_EXIT_USAGE,
+                          "--simulated serves modules on the serial line, and the plan's link is usb");
+        }
+        simulated = StartSimulated(static_cast<int>(*count), load.plan->link, error);
+        if (simulated.empty()) {
+            return Refuse(context, report, CLI_EXIT_LINK, error);
+        }
+        for (const auto& module : simulated) {
+            options.ports.push_back({module->DevicePath(), false});
+        }
+    }
+    if (options.ports.empty()) {
+        return Refuse(context, report, CLI_EXIT_USAGE,
+                      "give the modules' ports: --port, --drive, --all or --simulated");
+    }
     const std::unique_ptr<RecordStore> records = OpenRecords(context, args, error);
     if (records == nullptr) {
         return Refuse(context, report, CLI_EXIT_FILE, error);

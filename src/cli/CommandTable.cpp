@@ -508,13 +508,15 @@ const std::vector<CliCommand> kCommands = {
      E::EarlierOnly,
      RunIap},
     {"station run",
-     "PLAN [--drive NAME]... [--all] [--loop] [--records FILE|URL] [--operator NAME] [--batch ID] "
-     "[--station NAME]",
+     "PLAN [--drive NAME]... [--all] [--simulated N] [--loop] [--records FILE|URL] [--operator NAME] "
+     "[--batch ID] [--station NAME]",
      "run a plan on many modules at once",
      "Reads PLAN (a TOML file: link settings and steps with their limits; a plan with a mistake is\n"
      "refused with its file, line and what is wrong before any module is touched) and runs it on every\n"
      "module given, each on its own link and thread: serial ports by the global --port (repeated for\n"
-     "more), drives by --drive, or every port and drive present with --all. One line per\n"
+     "more), drives by --drive, every port and drive present with --all, or N built-in simulated\n"
+     "modules with --simulated (to try a plan: each serves the plan's line and lays a finger when its\n"
+     "sensor goes on). One line per\n"
      "module on a terminal; with --json one event per line (run and step starts and ends, measurements).\n"
      "Every run is kept in the records (see --records). Ctrl+C stops every run, each module's sensor off\n"
      "and each record kept. Exit 0 when every run passed, 1 when one failed or errored, 2 for a plan with\n"
@@ -527,6 +529,13 @@ const std::vector<CliCommand> kCommands = {
        .refusal = "give a drive name",
        .repeatable = true},
       Flag("--all", "every serial port and drive present"),
+      {.names = "--simulated",
+       .kind = OptionKind::Number,
+       .value = "N",
+       .help = "N built-in simulated modules as well, 1 to 16, on the serial line",
+       .low = 1,
+       .high = 16,
+       .refusal = "give 1 to 16 modules"},
       Flag("--loop", "after each run wait for the next module on the port and run again"),
       Records(),
       Text("--operator", "NAME", "the operator, kept with each run"),

@@ -51,6 +51,23 @@ constexpr char kPlan[] =
     "[[step]]\n"
     "kind = \"standby\"\n";
 
+// The README's command: the example plan as it ships, with the files it names, on built-in simulated modules.
+TEST_F(CliStation, TheExamplePlanPassesOnSimulatedModules) {
+    const CliOutcome run = RunCli({"station", "run", WHORLIX_SOURCE_DIR "/docs/station-plan.example.toml",
+                                   "--simulated", "4", "--records", Records()});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    for (const char* serial : {"WX3-000001", "WX3-000002", "WX3-000003", "WX3-000004"}) {
+        EXPECT_NE(run.out.find(std::string(serial) + ": run pass"), std::string::npos) << run.out;
+    }
+    const CliOutcome usb = RunCli({"station", "run",
+                                   Write("usb.toml",
+                                         "name = \"u\"\n[link]\nusb = true\n[[step]]\n"
+                                         "kind = \"standby\"\n"),
+                                   "--simulated", "1", "--records", Records()});
+    EXPECT_EQ(usb.status, 2);
+    EXPECT_NE(usb.err.find("--simulated serves modules on the serial line"), std::string::npos) << usb.err;
+}
+
 TEST_F(CliStation, RunsTwoModulesAtOnceThenReportsAndExportsTheirRecords) {
     SimulatedPort first;
     SimulatedPort second;

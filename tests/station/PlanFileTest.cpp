@@ -21,8 +21,9 @@ using namespace filekinds;
 namespace {
 
 // The bytes whose digests the example plan pins for its firmware and backup files.
-constexpr char kFirmwareBytes[] = "WX firmware 2.90\n";
-constexpr char kSiteBytes[] = "WX site templates\n";
+// The files the example plan names lie beside it.
+const std::string kFirmwareBytes = ContentOf(WHORLIX_SOURCE_DIR "/docs/fw-2.90.bin");
+const std::string kSiteBytes = ContentOf(WHORLIX_SOURCE_DIR "/docs/site.fpdb");
 constexpr char kFirmwareSha[] = "0f01988788badc7d7f589756a666df41b7d777dd50c669417f38a354f0e8d0a0";
 
 std::string Sha256Of(const std::string& bytes) {
