@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "platform/StopEvent.h"
 #include "protocol/Bytes.h"
 #include "protocol/Commands.h"
+#include "protocol/LinkState.h"
 #include "protocol/Pcapng.h"
 #include "sim/SimDriveSource.h"
 #include "sim/SimModule.h"
@@ -304,6 +306,69 @@ TEST_F(PlanRuns, AModuleUnpluggedMidRunErrorsWhileTheOtherPasses) {
         }
     }
     EXPECT_EQ(m_records->Runs(0, INT64_MAX).size(), 2u);
+}
+
+// Three modules at once, each with a fault of its line from the start of its run: an answer later than the
+// link waits, a byte left out of an answer, the line hung up. Each run ends as an error at its first step and
+// is kept as such; none passes.
+class FaultsAtRunStart : public EventLog {
+public:
+    void Add(const std::string& port, std::function<void()> fault) { m_faults[port] = std::move(fault); }
+    void OnEvent(const RunEvent& event) override {
+        if (event.kind == RunEventKind::RunStart) {
+            m_faults.at(event.port)();
+        }
+        EventLog::OnEvent(event);
+    }
+
+private:
+    std::map<std::string, std::function<void()>> m_faults;
+};
+
+TEST_F(PlanRuns, AModuleThatAnswersLateDropsAByteOrHangsUpGivesAnErrorRecord) {
+    struct Module {
+        SimModule module;
+        SimSerialEndpoint endpoint{module};
+    };
+    std::map<std::string, std::unique_ptr<Module>> modules;
+    FaultsAtRunStart events;
+    const std::pair<const char*, std::function<void(SimFaults&)>> faults[] = {
+        {"late", [](SimFaults& f) { f.AnswerLate(TIMEOUT_DEFAULT_MS + 1000); }},
+        {"dropped byte", [](SimFaults& f) { f.DropByte(1); }},
+        {"hang-up", [](SimFaults& f) { f.HangUpAfter(0); }},
+    };
+    StationOptions options;
+    std::map<std::string, std::string> faultOf;
+    for (const auto& [name, fault] : faults) {
+        auto module = std::make_unique<Module>();
+        module->module.SetParam(PARAM_BAUDRATE, 5);
+        ASSERT_EQ(module->endpoint.Start(), 0);
+        const std::string port = module->endpoint.DevicePath();
+        SimFaults& line = module->endpoint.Faults();
+        events.Add(port, [&line, fault = fault] { fault(line); });
+        options.ports.push_back({port, false});
+        faultOf[port] = name;
+        modules[port] = std::move(module);
+    }
+    Plan plan;
+    plan.name = "faults";
+    plan.link.baud = 115200;
+    plan.steps = {Step(StepKind::DeviceInfo), Step(StepKind::Standby)};
+    options.plan = &plan;
+    options.records = m_records.get();
+    options.events = &events;
+    const StationSummary summary = RunStation(options);
+
+    EXPECT_EQ(summary.passed, 0);
+    const std::vector<RunRecord> kept = m_records->Runs(0, INT64_MAX);
+    ASSERT_EQ(kept.size(), 3u);
+    for (const RunRecord& run : kept) {
+        SCOPED_TRACE(faultOf[run.port]);
+        EXPECT_EQ(run.outcome, RunOutcome::Error);
+        ASSERT_EQ(run.steps.size(), 2u);
+        EXPECT_EQ(run.steps[0].outcome, StepOutcome::Error) << run.steps[0].message;
+        EXPECT_EQ(run.steps[1].outcome, StepOutcome::Skipped);
+    }
 }
 
 // A looping station: each module is taken off its port once its record is kept, and the next one laid when
