@@ -168,6 +168,9 @@ int RunStationRun(CliContext& context, const CommandArgs& args) {
         return Refuse(context, report, CLI_EXIT_USAGE,
                       "give the modules' ports: --port, --drive, --all or --simulated");
     }
+    if (const std::string repeated = RepeatedPortText(options.ports); !repeated.empty()) {
+        return Refuse(context, report, CLI_EXIT_USAGE, repeated + ": one module, one port");
+    }
     const std::unique_ptr<RecordStore> records = OpenRecords(context, args, error);
     if (records == nullptr) {
         return Refuse(context, report, CLI_EXIT_FILE, error);

@@ -1,5 +1,7 @@
 #include "station/Station.h"
 
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -97,6 +99,25 @@ private:
 };
 
 }  // namespace
+
+std::string RepeatedPortText(const std::vector<StationPort>& ports) {
+    std::map<std::string, std::string> seen;  // each device as resolved, and the name it was first given by
+    for (const StationPort& port : ports) {
+        std::string device = port.usb ? "drive " + port.name : port.name;
+        if (!port.usb) {
+            if (char* resolved = realpath(port.name.c_str(), nullptr)) {
+                device = resolved;
+                std::free(resolved);
+            }
+        }
+        const auto [first, added] = seen.emplace(device, port.name);
+        if (!added) {
+            return first->second == port.name ? port.name + " is given twice"
+                                              : port.name + " is " + first->second + " again";
+        }
+    }
+    return "";
+}
 
 StationSummary RunStation(const StationOptions& options) {
     StationSummary summary;

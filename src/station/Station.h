@@ -41,6 +41,11 @@ struct StationSummary {
     std::vector<RunRecord> runs;
 };
 
+// The first port of the list that is the same serial device or drive as an earlier one, a symbolic link to a
+// device counting as the device: "/dev/ttyUSB0 is given twice", or "/dev/serial/by-id/x is /dev/ttyUSB0
+// again". Empty when every port is a module of its own.
+std::string RepeatedPortText(const std::vector<StationPort>& ports);
+
 // Runs until every port's run has ended (or, with loop, until the stop is raised); returns every run.
 // Without loop, a port where no module answers has no run.
 StationSummary RunStation(const StationOptions& options);

@@ -68,6 +68,33 @@ TEST_F(CliStation, TheExamplePlanPassesOnSimulatedModules) {
     EXPECT_NE(usb.err.find("--simulated serves modules on the serial line"), std::string::npos) << usb.err;
 }
 
+// Two runs on one module would fight over its line: a port named twice, or again through a symbolic link, and
+// a drive named twice are refused before any module is touched.
+TEST_F(CliStation, APortGivenTwiceIsRefused) {
+    SimulatedPort port;
+    ASSERT_TRUE(port.started);
+    const std::string device = port.endpoint.DevicePath();
+    const std::string link = (m_folder / "module").string();
+    fs::create_symlink(device, link);
+    const std::string plan = Write("plan.toml", kPlan);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--port", device, "--port", device, "station", "run", plan}, device + " is given twice"},
+        {{"--port", device, "--port", link, "station", "run", plan}, link + " is " + device + " again"},
+        {{"station", "run", plan, "--drive", "sdx", "--drive", "sdx"}, "sdx is given twice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--records", Records()});
+        const CliOutcome outcome = RunCli(args);
+        EXPECT_EQ(outcome.status, 2) << c.err;
+        EXPECT_NE(outcome.err.find(c.err + ": one module, one port"), std::string::npos) << outcome.err;
+    }
+    EXPECT_TRUE(port.module.ReceivedCommands().empty());
+}
+
 TEST_F(CliStation, RunsTwoModulesAtOnceThenReportsAndExportsTheirRecords) {
     SimulatedPort first;
     SimulatedPort second;

@@ -304,6 +304,15 @@ bool StationWindow::Start() {
         m_ports->setFocus();
         return false;
     }
+    std::vector<StationPort> stationPorts;
+    for (const std::string& port : ports) {
+        stationPorts.push_back({port, m_plan->link.usb});
+    }
+    if (const std::string repeated = RepeatedPortText(stationPorts); !repeated.empty()) {
+        ShowMessageBox(repeated, title, MB_OK | MB_ICONERROR);
+        m_ports->setFocus();
+        return false;
+    }
     std::string error;
     m_records = OpenRecordStore(m_recordsWhere, Environment, &error);
     if (m_records == nullptr) {
@@ -315,9 +324,7 @@ bool StationWindow::Start() {
     MakeTiles(ports);
     StationOptions options;
     options.plan = &*m_plan;
-    for (const std::string& port : ports) {
-        options.ports.push_back({port, m_plan->link.usb});
-    }
+    options.ports = std::move(stationPorts);
     options.loop = true;
     options.setup.station = DefaultStationName();
     if (options.setup.station.empty()) {
