@@ -99,9 +99,11 @@ void ReadParameters(PlanTable& table, PlanStep& step, const std::string&) {
 
 void ReadSerialNumber(PlanTable& table, PlanStep& step, const std::string&) {
     SerialNumberSettings& settings = step.serialNumber;
+    std::optional<SerialPattern> parsed;
     if (const std::optional<std::string> pattern = table.Word("pattern", Need::Required)) {
         std::string error;
-        if (ParseSerialPattern(*pattern, &error)) {
+        parsed = ParseSerialPattern(*pattern, &error);
+        if (parsed) {
             settings.pattern = *pattern;
         } else {
             table.Mistake("pattern", "'" + *pattern + "' " + error);
@@ -109,6 +111,11 @@ void ReadSerialNumber(PlanTable& table, PlanStep& step, const std::string&) {
     }
     settings.counter = table.Word("counter").value_or("");
     settings.first = table.IntegerIn("first", 0, std::numeric_limits<int64_t>::max()).value_or(1);
+    if (parsed) {
+        if (const std::string misfit = SerialPatternMisfit(*parsed, settings.first); !misfit.empty()) {
+            table.Mistake("pattern", "'" + settings.pattern + "': " + misfit);
+        }
+    }
 }
 
 uint32_t FingerWait(PlanTable& table) {

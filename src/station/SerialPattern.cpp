@@ -1,6 +1,10 @@
 #include "station/SerialPattern.h"
 
 #include <cstdio>
+#include <limits>
+
+#include "operations/Device.h"
+#include "protocol/Commands.h"
 
 namespace {
 
@@ -59,6 +63,31 @@ std::optional<SerialPattern> ParseSerialPattern(const std::string& text, std::st
         return Refuse(error, "holds a brace outside its {counter}");
     }
     return pattern;
+}
+
+int64_t LargestSerialValue(const SerialPattern& pattern) {
+    if (pattern.width == 0) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    int64_t largest = 9;
+    for (int digit = 1; digit < pattern.width; ++digit) {
+        largest = largest * 10 + 9;
+    }
+    return largest;
+}
+
+std::string SerialPatternMisfit(const SerialPattern& pattern, int64_t first) {
+    const int64_t largest = LargestSerialValue(pattern);
+    if (first > largest) {
+        return "the first value " + std::to_string(first) + " has more than the pattern's " +
+               std::to_string(pattern.width) + " digits";
+    }
+    const std::string longest = FormatSerialNumber(pattern, pattern.width > 0 ? largest : first);
+    if (SerialNumberTooLong(longest)) {
+        return "its serial numbers run to " + std::to_string(longest.size()) + " bytes (\"" + longest +
+               "\"), and the module keeps " + std::to_string(MODULE_SN_SIZE);
+    }
+    return "";
 }
 
 std::string FormatSerialNumber(const SerialPattern& pattern, int64_t value) {

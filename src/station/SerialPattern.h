@@ -15,5 +15,13 @@ struct SerialPattern {
 // than one, with a width outside 1 to 18, or with a brace outside the counter.
 std::optional<SerialPattern> ParseSerialPattern(const std::string& text, std::string* error);
 
+// The largest value the pattern writes in its width: 10^N - 1 for {counter:0N}; with no width, any.
+int64_t LargestSerialValue(const SerialPattern& pattern);
+
+// Why serial numbers from the pattern would not fit the module, for a counter that starts at `first`: a first
+// value wider than the pattern's width, or serial numbers longer than the module keeps (the longest the
+// width allows; without a width, the first). Empty when they fit.
+std::string SerialPatternMisfit(const SerialPattern& pattern, int64_t first);
+
 // The serial number for a value; a negative value is written with its sign.
 std::string FormatSerialNumber(const SerialPattern& pattern, int64_t value);

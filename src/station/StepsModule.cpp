@@ -131,6 +131,13 @@ void RunSerialNumberStep(StepContext& context, const PlanStep& step, StepRecord&
         ErrorStep(record, "cannot draw a serial number: " + draw.error);
         return;
     }
+    // A counter past its pattern's width would make a serial number of another length than the line's.
+    if (*draw.value > LargestSerialValue(*pattern)) {
+        ErrorStep(record, "the counter " + counter + " has run past its pattern " + settings.pattern + ": " +
+                              std::to_string(*draw.value) + " has more than " +
+                              std::to_string(pattern->width) + " digits");
+        return;
+    }
     const std::string serial = FormatSerialNumber(*pattern, *draw.value);
     if (!TakeOutcome(record, WriteSerialNumber(context.link, serial))) {
         return;

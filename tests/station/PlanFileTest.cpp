@@ -255,6 +255,15 @@ const struct {
     {"name = \"p\"\n[[step]]\nkind = \"serial-number\"\npattern = \"{A}{counter}\"\n", 4, "a brace outside"},
     {"name = \"p\"\n[[step]]\nkind = \"serial-number\"\npattern = \"{counter}\"\nfirst = -1\n", 5,
      "first: -1 is outside 0 to"},
+    // Serial numbers the counter would overflow: wider than the module keeps, or a first value wider than
+    // the pattern's width.
+    {"name = \"p\"\n[[step]]\nkind = \"serial-number\"\npattern = \"WX3-LINE7-{counter:08}\"\n", 4,
+     "pattern: 'WX3-LINE7-{counter:08}': its serial numbers run to 18 bytes (\"WX3-LINE7-99999999\"), and "
+     "the module keeps 16"},
+    {"name = \"p\"\n[[step]]\nkind = \"serial-number\"\npattern = \"WX3-{counter:04}\"\nfirst = 10000\n", 4,
+     "pattern: 'WX3-{counter:04}': the first value 10000 has more than the pattern's 4 digits"},
+    {"name = \"p\"\n[[step]]\nkind = \"serial-number\"\npattern = \"SERIAL-{counter}\"\nfirst = 1000000000\n",
+     4, "its serial numbers run to 17 bytes"},
     // Images.
     {"name = \"p\"\n[[step]]\nkind = \"image\"\nmean_grey = { min = 200, max = 100 }\n", 4,
      "step 1 (image): mean_grey: min 200 is above max 100"},

@@ -144,6 +144,27 @@ TEST_F(PlanRuns, EveryStepPassesOnASoundModuleAndTheRecordIsKept) {
     EXPECT_EQ(m_events.kinds.back(), RunEventKind::RecordKept);
 }
 
+// A counter that has run past its pattern's width errors the step: no serial number of another length goes
+// to a module.
+TEST_F(PlanRuns, ACounterPastItsPatternsWidthErrorsTheStepAndWritesNothing) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    Plan plan;
+    plan.name = "narrow";
+    PlanStep serial = Step(StepKind::SerialNumber);
+    serial.serialNumber.pattern = "N-{counter:01}";
+    serial.serialNumber.first = 9;
+    plan.steps = {serial};
+    EXPECT_EQ(Run(sim, plan).moduleSerial, "N-9");
+    const RunRecord past = Run(sim, plan);
+    EXPECT_EQ(past.outcome, RunOutcome::Error);
+    ASSERT_EQ(past.steps.size(), 1u);
+    EXPECT_EQ(past.steps[0].message,
+              "the counter narrow has run past its pattern N-{counter:01}: 10 has more "
+              "than 1 digits");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sim.module.SerialNumber().data()), 3), "N-9");
+}
+
 TEST_F(PlanRuns, AFailedStepEndsTheRunUnlessThePlanLetsItGoOn) {
     for (const bool goOn : {false, true}) {
         SCOPED_TRACE(goOn);
