@@ -5,6 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "protocol/Commands.h"
+#include "sim/SimModule.h"
+#include "sim/SimSerialEndpoint.h"
+#include "station/Station.h"
 
 #include "station/PgRecordStore.h"
 #include "station/PgServer.h"
@@ -183,6 +192,97 @@ TEST(ServerRecordStore, RefusesWhatItCannotUse) {
         EXPECT_EQ(OpenServerRecordStore(c.url, c.spool, &error), nullptr) << c.url;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// The server stops while two modules are in the middle of their runs, after each drew its serial number, and
+// is started again once both records wait in the spool: each run reaches it exactly once.
+class ServerStopsMidRun : public RunEvents {
+public:
+    ServerStopsMidRun(PgServer& server, int runs) : m_server(server), m_runs(runs) {}
+
+    void OnEvent(const RunEvent& event) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (event.kind == RunEventKind::StepStart && event.stepIndex == 1) {
+            // The last run to get here stops the server; the others wait for that.
+            if (++m_arrived == m_runs) {
+                stopped = m_server.Stop();
+                m_changed.notify_all();
+            }
+            m_changed.wait(lock, [this] { return m_arrived == m_runs; });
+        } else if (event.kind == RunEventKind::RecordWaiting) {
+            ++waiting;
+        } else if (event.kind == RunEventKind::RecordKept || event.kind == RunEventKind::RecordFailed) {
+            ++notWaiting;
+        }
+    }
+
+    bool stopped = false;
+    int waiting = 0;
+    int notWaiting = 0;
+
+private:
+    PgServer& m_server;
+    const int m_runs;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;
+};
+
+TEST_F(SpoolingRecordStoreTest, AServerStoppedInTheMiddleOfRunsLosesNoRecordAndDoublesNone) {
+    constexpr int kModules = 2;
+    struct Module {
+        SimModule module;
+        SimSerialEndpoint endpoint{module};
+    };
+    std::vector<std::unique_ptr<Module>> modules;
+    StationOptions options;
+    for (int i = 0; i < kModules; ++i) {
+        modules.push_back(std::make_unique<Module>());
+        modules.back()->module.SetParam(PARAM_BAUDRATE, 5);
+        ASSERT_EQ(modules.back()->endpoint.Start(), 0);
+        options.ports.push_back({modules.back()->endpoint.DevicePath(), false});
+    }
+    Plan plan;
+    plan.name = "mid-run";
+    plan.link.baud = 115200;
+    PlanStep serial;
+    serial.kind = StepKind::SerialNumber;
+    serial.serialNumber.pattern = "M-{counter}";
+    PlanStep info;
+    info.kind = StepKind::DeviceInfo;
+    PlanStep standby;
+    standby.kind = StepKind::Standby;
+    plan.steps = {serial, info, standby};
+    std::unique_ptr<SpoolingRecordStore> store = Open();
+    ASSERT_NE(store, nullptr);
+    ServerStopsMidRun events(*m_server, kModules);
+    options.plan = &plan;
+    options.records = store.get();
+    options.events = &events;
+    const StationSummary summary = RunStation(options);
+    ASSERT_TRUE(events.stopped) << m_server->Error();
+    EXPECT_EQ(summary.passed, kModules);
+    EXPECT_EQ(events.waiting, kModules);
+    EXPECT_EQ(events.notWaiting, 0);
+    EXPECT_EQ(store->Waiting(), static_cast<size_t>(kModules));
+
+    ASSERT_TRUE(m_server->Start()) << m_server->Error();
+    EXPECT_TRUE(store->Flush().ok);
+    EXPECT_TRUE(store->Flush().ok);
+    EXPECT_EQ(store->Waiting(), 0u);
+    EXPECT_EQ(Number("SELECT count(*) FROM runs"), kModules);
+    EXPECT_EQ(Number("SELECT count(DISTINCT module_serial) FROM runs"), kModules);
+    EXPECT_EQ(Number("SELECT count(*) FROM steps"), kModules * 3);
+    std::set<std::string> ids;
+    for (const RunRecord& run : summary.runs) {
+        ids.insert(run.id);
+    }
+    std::string error;
+    for (const RunRecord& run : store->Runs(INT64_MIN, INT64_MAX, &error)) {
+        EXPECT_EQ(ids.erase(run.id), 1u) << run.id;
+        EXPECT_EQ(run.outcome, RunOutcome::Pass);
+    }
+    EXPECT_TRUE(ids.empty());
 }
 
 }  // namespace
