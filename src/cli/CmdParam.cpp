@@ -30,8 +30,8 @@ std::optional<uint32_t> ParamValueToSet(const ModuleParam& param, const std::str
         refusal = texts::PARAM_VALUE_WRONG;
         return std::nullopt;
     }
-    if (param.type == PARAM_BAUDRATE && BaudIndexOfRate(*value) >= 0) {
-        return static_cast<uint32_t>(BaudIndexOfRate(*value) + 1);
+    if (const uint32_t baud = ParamValueOfBaud(*value); param.type == PARAM_BAUDRATE && baud != 0) {
+        return baud;
     }
     if (const std::optional<std::string> outOfRange = ParamValueRefusal(param, *value)) {
         refusal = *outOfRange;

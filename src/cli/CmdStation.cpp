@@ -14,11 +14,11 @@
 #include "cli/Report.h"
 #include "cli/StationConsole.h"
 #include "operations/BuiltInModule.h"
+#include "operations/Params.h"
 #include "operations/PortScan.h"
 #include "platform/ScsiBackend.h"
 #include "platform/StopEvent.h"
 #include "protocol/Commands.h"
-#include "protocol/Communication.h"
 #include "station/Period.h"
 #include "station/PlanFile.h"
 #include "station/RecordExport.h"
@@ -74,7 +74,7 @@ std::vector<std::unique_ptr<BuiltInModule>> StartSimulated(int count, const Plan
     std::vector<std::unique_ptr<BuiltInModule>> modules;
     for (int i = 0; i < count; ++i) {
         auto module = std::make_unique<BuiltInModule>();
-        module->Module().SetParam(PARAM_BAUDRATE, static_cast<uint32_t>(BaudIndexOfRate(link.baud) + 1));
+        module->Module().SetParam(PARAM_BAUDRATE, ParamValueOfBaud(link.baud));
         module->Module().SetParam(PARAM_DEVICE_ID, link.deviceId);
         if (const int failed = module->StartSerial(); failed != 0) {
             error = std::string("cannot serve a simulated module: ") + std::strerror(failed);

@@ -4,24 +4,12 @@
 
 #include <cstdio>
 
+#include "operations/Texts.h"
 #include "protocol/Communication.h"
 
 namespace {
 
 constexpr int kBarWidth = 30;
-
-const char* TransferLabel(intptr_t kind) {
-    switch (kind) {
-        case PROGRESS_DOWN_IMAGE:
-            return "Downloading image";
-        case PROGRESS_UP_IMAGE:
-            return "Uploading image";
-        case PROGRESS_FIRMWARE:
-            return "Downloading firmware";
-        default:
-            return "Transferring";
-    }
-}
 
 }  // namespace
 
@@ -69,7 +57,7 @@ void ProgressBar::Finish() {
 
 intptr_t ProgressBar::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message == WM_TRANSFER_PROGRESS) {
-        Show(TransferLabel(lParam), static_cast<int>(wParam));
+        Show(TransferText(lParam), static_cast<int>(wParam));
     }
     return 0;
 }

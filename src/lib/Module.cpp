@@ -6,6 +6,7 @@
 #include "operations/Capacity.h"
 #include "operations/Connect.h"
 #include "operations/ModuleCapacity.h"
+#include "operations/Texts.h"
 #include "platform/SingleDriveSource.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/StopCleanup.h"
@@ -195,10 +196,7 @@ TransferProgress::~TransferProgress() {
 
 intptr_t TransferProgress::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message == WM_TRANSFER_PROGRESS && m_events.progress) {
-        const char* what = lParam == PROGRESS_FIRMWARE   ? "Sending the firmware"
-                           : lParam == PROGRESS_UP_IMAGE ? "Receiving the image"
-                                                         : "Sending the image";
-        m_events.progress(static_cast<int64_t>(wParam), 100, what);
+        m_events.progress(static_cast<int64_t>(wParam), 100, TransferText(lParam));
     }
     return 0;
 }

@@ -47,6 +47,10 @@ uint32_t BaudOfParamValue(uint32_t value) {
     return value >= 1 && value <= BAUD_RATE_COUNT ? BaudRateTable[value - 1] : 0;
 }
 
+uint32_t ParamValueOfBaud(int64_t rate) {
+    return static_cast<uint32_t>(BaudIndexOfRate(rate) + 1);
+}
+
 ParamOutcome ReadParam(CCommunication& link, const ModuleParam& param) {
     ParamOutcome outcome;
     const int result = link.GetParam(param.type, &outcome.value);

@@ -36,6 +36,8 @@ std::optional<std::string> ParamValueRefusal(const ModuleParam& param, int64_t v
 
 // The line rate of a baud-rate value 1 to 8; 0 for any other value.
 uint32_t BaudOfParamValue(uint32_t value);
+// The baud-rate value (1 to 8) of a line rate of the table; 0 for any other rate.
+uint32_t ParamValueOfBaud(int64_t rate);
 
 struct ParamOutcome : Outcome {
     uint32_t value = 0;

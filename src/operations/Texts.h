@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -104,3 +105,8 @@ inline std::string DeviceIdRangeText() {
     return "Please input correct device id(" + std::to_string(texts::DEVICE_ID_LOWEST) + "~" +
            std::to_string(texts::DEVICE_ID_HIGHEST) + ")";
 }
+
+// What a bulk transfer the link reports progress of is doing, by its kind (PROGRESS_DOWN_IMAGE,
+// PROGRESS_UP_IMAGE or PROGRESS_FIRMWARE): "Uploading image". Named so by the command line's progress bar
+// and the library's progress events.
+const char* TransferText(intptr_t kind);
