@@ -45,12 +45,10 @@ double TimeCapturedUpload(CCommunication& link, std::vector<uint8_t>& image, con
         std::fprintf(stderr, "capture_overhead: %s\n", failure.c_str());
         return -1;
     }
-    CaptureObserver capture(writer, CaptureInterfaceFor("Simulator", false, BaudRateTable[BAUD_INDEX], 1),
-                            false);
-    link.Subscribe(&capture);
+    LinkCapture capture(link, writer, CaptureInterfaceFor("Simulator", false, BaudRateTable[BAUD_INDEX], 1),
+                        false);
     const double ms = TimeUpload(link, image);
-    link.FlushObservers();
-    link.Unsubscribe(&capture);
+    capture.Finish();
     return writer.Close(failure) ? ms : -1;
 }
 

@@ -23,7 +23,7 @@ LinkSession::LinkSession(CCommunication& link, const GlobalOptions& options, Cli
       m_output(output),
       m_progress(progress),
       m_trace(trace),
-      m_capture(capture) {
+      m_captureWriter(capture) {
     m_link.SetLegacy(options.legacy);
     m_link.m_nFpCount = options.capacity;
     m_link.m_pStop = &g_nStopSignal;
@@ -36,11 +36,8 @@ LinkSession::~LinkSession() {
         m_link.CloseConnection();
         m_link.SetFailureSink(nullptr);
     }
-    if (m_captureObserver) {
-        // Every packet of the run is in the capture before it is closed.
-        m_link.FlushObservers();
-        m_link.Unsubscribe(m_captureObserver.get());
-    }
+    // Every packet of the run is in the capture before it is closed.
+    m_capture.reset();
     if (m_trace != nullptr) {
         // Every packet of the run is traced before the run ends.
         m_output.SetBeforeWrite(nullptr);
@@ -96,14 +93,14 @@ ScsiDriveSource& LinkSession::DriveSource() {
 }
 
 void LinkSession::StartCapture() {
-    if (m_capture == nullptr || m_captureObserver) {
+    if (m_captureWriter == nullptr || m_capture) {
         return;
     }
     const std::string name = m_options.usb && m_options.port != BUILT_IN_MODULE_PORT ? "usb" : m_options.port;
     const uint32_t baud = m_options.usb ? 0 : BaudRateTable[m_options.baudIndex];
-    m_captureObserver = std::make_unique<CaptureObserver>(
-        *m_capture, CaptureInterfaceFor(name, m_options.usb, baud, m_options.deviceId), m_options.usb);
-    m_link.Subscribe(m_captureObserver.get());
+    m_capture = std::make_unique<LinkCapture>(
+        m_link, *m_captureWriter, CaptureInterfaceFor(name, m_options.usb, baud, m_options.deviceId),
+        m_options.usb);
 }
 
 int LinkSession::Open(std::string& failure) {

@@ -6,8 +6,8 @@
 #include "operations/ModuleCapacity.h"
 
 class BuiltInModule;
-class CaptureObserver;
 class CaptureWriter;
+class LinkCapture;
 class CCommunication;
 class CliOutput;
 class LinkObserver;
@@ -55,8 +55,8 @@ private:
     CliOutput& m_output;
     ProgressBar& m_progress;
     LinkObserver* m_trace;
-    CaptureWriter* m_capture;
-    std::unique_ptr<CaptureObserver> m_captureObserver;
+    CaptureWriter* m_captureWriter;
+    std::unique_ptr<LinkCapture> m_capture;
     std::unique_ptr<BuiltInModule> m_simulator;
     bool m_open = false;
     CapacityOutcome m_capacity;

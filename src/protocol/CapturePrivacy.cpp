@@ -36,13 +36,16 @@ bool HasDataPayload(const std::vector<uint8_t>& bytes) {
            bytes.size() > PayloadOffset(bytes) + 2;
 }
 
+// The checksum loses what the zeroed bytes added to it, so that a packet that arrived sound stays sound and
+// one that arrived damaged stays damaged by as much.
 void ZeroPacketPayload(std::vector<uint8_t>& bytes) {
     const size_t checksumAt = bytes.size() - 2;
     // A response's result code tells how the command went, not what it carried.
     const size_t from = PayloadOffset(bytes);
+    const uint16_t removed = PacketChecksum(bytes.data() + from, checksumAt - from);
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from),
               bytes.begin() + static_cast<std::ptrdiff_t>(checksumAt), 0);
-    PutU16(bytes.data() + checksumAt, PacketChecksum(bytes.data(), checksumAt));
+    PutU16(bytes.data() + checksumAt, static_cast<uint16_t>(GetU16(bytes.data() + checksumAt) - removed));
 }
 
 void MarkLeftOut(CaptureRecord& record) {

@@ -112,6 +112,11 @@ void CaptureWriter::Write(uint32_t link, CaptureRecord record) {
     }
 }
 
+void CaptureWriter::NoteMissed(uint64_t events) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_missed += events;
+}
+
 bool CaptureWriter::Close(std::string& failure) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd.IsOpen()) {
@@ -122,9 +127,14 @@ bool CaptureWriter::Close(std::string& failure) {
             m_error = errno;
         }
     }
-    if (m_error == 0) {
-        return true;
+    if (m_error != 0) {
+        failure = m_path + ": the capture could not be written whole (" + Reason(m_error) + ")";
+        return false;
     }
-    failure = m_path + ": the capture could not be written whole (" + Reason(m_error) + ")";
-    return false;
+    if (m_missed != 0) {
+        failure = m_path + ": the capture misses " + std::to_string(m_missed) +
+                  " of the link's events, which came faster than they could be handed over";
+        return false;
+    }
+    return true;
 }

@@ -39,7 +39,12 @@ public:
     // out when the writer was made so.
     void Write(uint32_t link, CaptureRecord record);
 
-    // Ends the file. False when anything could not be written, with why ("No space left on device").
+    // Notes events of a link that never reached the capture (its observers' queue was full), so that Close
+    // does not call the capture whole.
+    void NoteMissed(uint64_t events);
+
+    // Ends the file. False when anything could not be written, or events were missed, with why ("No space
+    // left on device").
     bool Close(std::string& failure);
 
 private:
@@ -57,6 +62,7 @@ private:
     std::vector<Link> m_links;
     uint32_t m_interfacesWritten = 0;
     int m_error = 0;  // errno of the first write that failed
+    uint64_t m_missed = 0;
 };
 
 // The program named in the section header of the captures it writes: "Whorlix 2.9".

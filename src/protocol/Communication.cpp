@@ -115,6 +115,10 @@ bool CCommunication::FlushObservers(uint32_t timeoutMs) {
     return m_pState->m_observers.Flush(timeoutMs);
 }
 
+uint64_t CCommunication::DroppedObserverEvents() const {
+    return m_pState->m_observers.Dropped();
+}
+
 void CCommunication::SetStopFd(int fd) {
     m_pState->m_wait.stopFd = fd;
     m_pState->m_serialPort.SetWakeFd(fd);

@@ -89,6 +89,8 @@ public:
     void Unsubscribe(LinkObserver* observer);
     // Waits until the observers have been handed everything so far; false after timeoutMs of real time.
     bool FlushObservers(uint32_t timeoutMs = 5000);
+    // Events the observers missed so far, because their queue was full.
+    uint64_t DroppedObserverEvents() const;
     // The descriptor of a stop event (platform/StopEvent.h), -1 for none: once it is raised every wait of
     // the link ends at once, in the middle of an exchange too, and the exchange fails as stopped.
     void SetStopFd(int fd);

@@ -23,10 +23,9 @@ public:
     RunCapture& operator=(const RunCapture&) = delete;
 
 private:
-    CCommunication& m_link;
     RunRecord& m_run;
     std::unique_ptr<CaptureWriter> m_writer;
-    std::unique_ptr<CaptureObserver> m_observer;
+    std::unique_ptr<LinkCapture> m_capture;
 };
 
 // Where the run's capture goes: "<folder>/<run id>.pcapng".

@@ -120,6 +120,32 @@ TEST_F(CaptureFolder, ASerialExchangeComesBackPacketByPacket) {
     EXPECT_TRUE(std::equal(tmpl, tmpl + TEMPLATE_SIZE, data.begin() + PKT_DATA + 2));
 }
 
+// A link's share of a capture ends with every event handed over; events its observers missed meanwhile make
+// the capture one that is not whole.
+TEST_F(CaptureFolder, ALinksCaptureHasEveryEventAndTellsWhatWasMissed) {
+    SimSerialLink sim;
+    ASSERT_TRUE(sim.connected);
+    CaptureWriter writer;
+    std::string failure;
+    ASSERT_TRUE(writer.Open(Path("run.pcapng"), failure)) << failure;
+    {
+        const LinkCapture capture(sim.link, writer, CaptureInterfaceFor("sim", false, 115200, 1), false);
+        int count = -1;
+        EXPECT_EQ(sim.link.GetUserCount(1, SIM_CAPACITY, &count), 0);
+    }
+    ASSERT_TRUE(writer.Close(failure)) << failure;
+    EXPECT_EQ(ReadBack(Path("run.pcapng")).records.size(), 2u);
+
+    CaptureWriter missing;
+    ASSERT_TRUE(missing.Open(Path("missing.pcapng"), failure)) << failure;
+    missing.NoteMissed(3);
+    EXPECT_FALSE(missing.Close(failure));
+    EXPECT_EQ(failure,
+              Path("missing.pcapng") +
+                  ": the capture misses 3 of the link's events, which came faster than they could be "
+                  "handed over");
+}
+
 TEST_F(CaptureFolder, PrivateCaptureLeavesTheTemplateOutWithASoundChecksum) {
     SimSerialLink sim;
     ASSERT_TRUE(sim.connected);
@@ -216,6 +242,17 @@ TEST(CapturePrivacy, LeavesOutTemplatesAndImagesOnly) {
             EXPECT_EQ(record.bytes, std::vector<uint8_t>(c.bytes.size(), 0)) << c.what;
         }
     }
+
+    // A template that arrived with a damaged checksum keeps it damaged by as much: a capture shows what the
+    // link saw.
+    CaptureRecord damaged;
+    damaged.bytes = DataPacket(PREFIX_RESPONSE_DATA, CMD_UP_TEMPLATE, 500, 7);
+    const size_t checksumAt = damaged.bytes.size() - 2;
+    PutU16(damaged.bytes.data() + checksumAt,
+           static_cast<uint16_t>(GetU16(damaged.bytes.data() + checksumAt) + 3));
+    ASSERT_TRUE(LeaveOutPayload(damaged));
+    EXPECT_EQ(GetU16(damaged.bytes.data() + checksumAt),
+              static_cast<uint16_t>(PacketChecksum(damaged.bytes.data(), checksumAt) + 3));
 }
 
 TEST(CaptureRecords, PacketsPassedOverCarryTheLinksMark) {

@@ -7,31 +7,23 @@
 #include <vector>
 
 #include "protocol/Bytes.h"
+#include "protocol/CaptureObserver.h"
 #include "protocol/LinkObservers.h"
 #include "protocol/PacketFormat.h"
 #include "protocol/Pcapng.h"
 
-// Captures for the replay tests, made the way the capture writer makes them: every packet a link sends
-// or receives becomes a record, the packets it passed over marked by their comment.
+// Captures for the replay tests, made as the capture writer makes them (CaptureRecordOf): every packet a link
+// sends or receives becomes a record, the packets it passed over marked by their comment.
 namespace replaytest {
 
 class CaptureRecorder : public LinkObserver {
 public:
     void OnLinkEvent(const LinkEvent& event) override {
-        if (event.kind != LinkEventKind::Packet) {
-            return;
-        }
         CaptureRecord record;
-        record.timeUs = event.timeMs * 1000;
-        record.inbound = event.direction == PacketDirection::Received;
-        record.bytes = event.bytes;
-        if (event.fate == PacketFate::Stale) {
-            record.comment = "passed over: answer to another command";
-        } else if (event.fate == PacketFate::Foreign) {
-            record.comment = "passed over: addressed to another host";
+        if (CaptureRecordOf(event, CaptureTransport::Serial, record)) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            records.push_back(std::move(record));
         }
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        records.push_back(std::move(record));
     }
 
     // The line was hung up, noted after what the link saw so far.
@@ -70,22 +62,6 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
-}
-
-// Writes the payload of a template or image data packet as zeros, as the privacy option does.
-inline void LeaveOutPayload(CaptureRecord& record) {
-    std::vector<uint8_t>& bytes = record.bytes;
-    if (bytes.size() < DATA_PACKET_OVERHEAD) {
-        return;
-    }
-    const size_t checksumAt = bytes.size() - 2;
-    // A response data packet keeps its result code.
-    const size_t from = GetU16(bytes.data()) == PREFIX_RESPONSE_DATA ? PKT_VALUE : PKT_DATA;
-    std::fill(bytes.begin() + static_cast<long>(std::min(from, checksumAt)),
-              bytes.begin() + static_cast<long>(checksumAt), 0);
-    PutU16(bytes.data() + checksumAt, PacketChecksum(bytes.data(), checksumAt));
-    record.flags |= CAPTURE_FLAG_PAYLOAD_LEFT_OUT;
-    record.comment = "payload left out";
 }
 
 }  // namespace replaytest

@@ -11,6 +11,7 @@
 #include "SimReplayCapture.h"
 #include "SimTestPackets.h"
 #include "platform/Ticks.h"
+#include "protocol/CapturePrivacy.h"
 #include "protocol/Commands.h"
 #include "protocol/Communication.h"
 #include "protocol/LinkState.h"
@@ -305,7 +306,7 @@ TEST(SimReplay, PayloadsLeftOutAreZerosAndOnlyTheHeadersCompare) {
     size_t leftOut = 0;
     for (CaptureRecord& record : live.records) {
         if (record.bytes.size() > FIXED_PACKET_SIZE) {
-            LeaveOutPayload(record);
+            EXPECT_TRUE(::LeaveOutPayload(record));
             ++leftOut;
         }
     }

@@ -24,7 +24,6 @@ public:
     // Takes one event into the log, on the window's thread. While a bulk transfer runs the log's table
     // waits.
     void Take(const LinkEvent& event);
-    // A connection opens: times count from now on.
     // A connection begins: times count from now on, and the records are of that link.
     void MarkConnect(const PacketLogLink& link) { m_capture.MarkConnect(m_log.AddLink(link)); }
 

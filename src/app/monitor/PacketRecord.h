@@ -14,9 +14,8 @@ struct PacketRecord {
     PacketFate fate = PacketFate::Taken;              // what the link did with a packet it received
     std::vector<uint8_t> bytes;                       // the whole packet; empty for a transfer
     std::shared_ptr<const TransferSummary> transfer;  // set for a transfer only
-    uint64_t repeats = 0;
-    uint32_t link = 0;  // the connection it passed on: its number among the log's links (AddLink)  // a row
-                        // for this many repeats of the exchange above it, folded (no bytes)
+    uint64_t repeats = 0;  // a row for this many repeats of the exchange above it, folded (no bytes)
+    uint32_t link = 0;     // the connection it passed on: its number among the log's links (AddLink)
 
     bool IsTransfer() const { return transfer != nullptr; }
     bool IsRepeats() const { return repeats > 0; }
