@@ -11,6 +11,7 @@ class CaptureObserver : public LinkObserver {
 public:
     CaptureObserver(CaptureWriter& writer, const CaptureInterface& interface, bool usb);
     void OnLinkEvent(const LinkEvent& event) override;
+    bool WantsRawTransfers() const override { return true; }
 
 private:
     CaptureWriter& m_writer;

@@ -14,6 +14,15 @@ LinkObservers::~LinkObservers() {
     }
 }
 
+namespace {
+
+size_t RawTransferTakers(const std::vector<LinkObserver*>& observers) {
+    return static_cast<size_t>(std::count_if(observers.begin(), observers.end(),
+                                             [](const LinkObserver* o) { return o->WantsRawTransfers(); }));
+}
+
+}  // namespace
+
 void LinkObservers::Subscribe(LinkObserver* observer) {
     if (observer == nullptr) {
         return;
@@ -23,6 +32,7 @@ void LinkObservers::Subscribe(LinkObserver* observer) {
         m_observers.push_back(observer);
     }
     m_count = m_observers.size();
+    m_rawCount = RawTransferTakers(m_observers);
     if (!m_thread.joinable()) {
         m_thread = std::thread([this] { Deliver(); });
     }
@@ -32,6 +42,7 @@ void LinkObservers::Unsubscribe(LinkObserver* observer) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
     m_count = m_observers.size();
+    m_rawCount = RawTransferTakers(m_observers);
     // An event being handed on may still be with it.
     m_delivered.wait(lock, [this] { return !m_delivering; });
 }

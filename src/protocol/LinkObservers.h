@@ -33,6 +33,9 @@ public:
     virtual ~LinkObserver() = default;
     // Called on the link's delivery thread, one event after the other in the order they passed.
     virtual void OnLinkEvent(const LinkEvent& event) = 0;
+    // Whether it takes the bytes of raw transfers (RawTransfer events): copying an image or the firmware
+    // is paid only while someone subscribed wants them.
+    virtual bool WantsRawTransfers() const { return false; }
 };
 
 // The observers of one link. The exchange only copies each event into a bounded queue; a thread of the
@@ -52,6 +55,8 @@ public:
     // Flush first to have them.
     void Unsubscribe(LinkObserver* observer);
     bool Any() const { return m_count != 0; }
+    // Whether a subscribed observer takes raw transfers (LinkObserver::WantsRawTransfers).
+    bool AnyWantsRawTransfers() const { return m_rawCount != 0; }
 
     void Publish(LinkEvent&& event);
     // Waits until every event published so far has been handed on; at most timeoutMs of real time.
@@ -78,6 +83,7 @@ private:
     uint64_t m_dropped = 0;
     bool m_delivering = false;
     bool m_stop = false;
-    std::atomic<size_t> m_count{0};  // observers subscribed; read without the lock by the exchange
+    std::atomic<size_t> m_count{0};     // observers subscribed; read without the lock by the exchange
+    std::atomic<size_t> m_rawCount{0};  // those that take raw transfers; read alike
     std::thread m_thread;
 };

@@ -50,7 +50,7 @@ void LinkState::NotifyTransfer(LinkEventKind kind, const BulkTransferNote& note)
 }
 
 void LinkState::NotifyRawTransfer(uint16_t command, bool toModule, const uint8_t* bytes, size_t count) {
-    if (!m_observers.Any()) {
+    if (!m_observers.AnyWantsRawTransfers()) {
         return;
     }
     LinkEvent event = StampedEvent(LinkEventKind::RawTransfer, DirectionOf(toModule));

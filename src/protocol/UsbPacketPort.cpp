@@ -46,7 +46,7 @@ namespace {
 
 void TellRawTransfers(LinkState& link, uint16_t wCmd, bool bToModule, const uint8_t* pbyData, uint64_t nTotal,
                       uint64_t nPiece) {
-    if (!link.m_observers.Any()) {
+    if (!link.m_observers.AnyWantsRawTransfers()) {
         return;
     }
     for (uint64_t offset = 0; offset < nTotal; offset += nPiece) {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <chrono>
 #include <csignal>
@@ -319,6 +320,38 @@ TEST_F(CaptureFolder, UsbImagesAreRecordsOfTheirOwnAndLeftOutWhenPrivate) {
         EXPECT_EQ(up, expected) << leaveOut;
         EXPECT_EQ(down, expected) << leaveOut;
     }
+}
+
+// The bytes of an image moved over USB are copied for the observers only while one of them takes them.
+TEST(CaptureRecords, RawTransfersGoOnlyToAnObserverThatTakesThem) {
+    struct RawCounter : LinkObserver {
+        explicit RawCounter(bool takes) : takes(takes) {}
+        void OnLinkEvent(const LinkEvent& event) override { raw += event.kind == LinkEventKind::RawTransfer; }
+        bool WantsRawTransfers() const override { return takes; }
+        bool takes;
+        std::atomic<int> raw{0};
+    };
+    SimUsbLink sim;
+    ASSERT_TRUE(sim.connected);
+    sim.module.PressFinger(5);
+    ASSERT_EQ(sim.link.SwitchSensor(1), 0);
+    ASSERT_EQ(sim.link.CaptureImage(), 0);
+    std::vector<uint8_t> image(64372);
+    int width = 0, height = 0;
+    RawCounter monitor(false);
+    {
+        ObserverScope watching(sim.link.State().m_observers, monitor);
+        ASSERT_EQ(sim.link.UpImage(0, image.data(), static_cast<int>(image.size()), &width, &height), 0);
+        ASSERT_TRUE(watching.Flush());
+    }
+    EXPECT_EQ(monitor.raw, 0);
+    RawCounter capture(true);
+    ObserverScope watching(sim.link.State().m_observers, monitor);
+    ObserverScope capturing(sim.link.State().m_observers, capture);
+    ASSERT_EQ(sim.link.UpImage(0, image.data(), static_cast<int>(image.size()), &width, &height), 0);
+    ASSERT_TRUE(capturing.Flush());
+    EXPECT_GT(capture.raw, 0);
+    EXPECT_EQ(monitor.raw, capture.raw.load());  // once copied, every observer is handed them
 }
 
 TEST_F(CaptureFolder, AFileCutAnywhereReadsBackItsWholeBlocks) {
