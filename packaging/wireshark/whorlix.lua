@@ -311,6 +311,11 @@ local function one_buffer(tree, tvb, offset, limit)
     return buffer and ("buffer " .. buffer) or ""
 end
 
+local function one_id(tree, tvb, offset, limit)
+    local _, id = add_le(tree, pf.id, tvb, offset, 2, limit)
+    return id and ("ID " .. id) or ""
+end
+
 local function id_and_buffer(tree, tvb, offset, limit)
     local _, id = add_le(tree, pf.id, tvb, offset, 2, limit)
     local _, buffer = add_le(tree, pf.buffer, tvb, offset + 2, 2, limit)
@@ -341,10 +346,7 @@ local COMMAND_PAYLOADS = {
         return ptype and (PARAM_NAMES[ptype] or ("parameter " .. ptype)) or ""
     end,
     [0x06] = announced_length, -- SetIdNote
-    [0x07] = function(tree, tvb, offset, limit) -- GetIdNote
-        local _, id = add_le(tree, pf.id, tvb, offset, 2, limit)
-        return id and ("ID " .. id) or ""
-    end,
+    [0x07] = one_id, -- GetIdNote
     [0x08] = announced_length, -- SetModuleSN
     [0x0D] = function(tree, tvb, offset, limit) -- UpgradeFirmware
         local _, length = add_le(tree, pf.firmware_length, tvb, offset, 4, limit)
@@ -372,10 +374,7 @@ local COMMAND_PAYLOADS = {
     [0x43] = announced_length, -- DownTemplate
     [0x44] = ids_range, -- DeleteId
     [0x45] = ids_range, -- GetEmptyId
-    [0x46] = function(tree, tvb, offset, limit) -- GetStatus
-        local _, id = add_le(tree, pf.id, tvb, offset, 2, limit)
-        return id and ("ID " .. id) or ""
-    end,
+    [0x46] = one_id, -- GetStatus
     [0x47] = ids_range, -- GetBrokenId
     [0x48] = ids_range, -- GetUserCount
     [0x60] = one_buffer, -- Generate
@@ -406,6 +405,17 @@ local COMMAND_PAYLOADS = {
 -- Response values, from offset 10 on: fn(tree, tvb, offset, limit, result, state) -> summary. Most are
 -- there on success only.
 
+-- One value of `size` bytes that the module sends on success alone, summed up by string.format(fmt, value).
+local function on_success(field, size, fmt)
+    return function(tree, tvb, offset, limit, result)
+        if result ~= 0 then
+            return nil
+        end
+        local _, value = add_le(tree, field, tvb, offset, size, limit)
+        return value and string.format(fmt, value)
+    end
+end
+
 local RESPONSE_VALUES = {
     [0x03] = function(tree, tvb, offset, limit, result, state) -- GetParam
         if result ~= 0 then
@@ -422,13 +432,7 @@ local RESPONSE_VALUES = {
         local name = state.param_type and PARAM_NAMES[state.param_type]
         return name and string.format("%s = %d", name, value) or ("value " .. value)
     end,
-    [0x04] = function(tree, tvb, offset, limit, result) -- GetDeviceInfo
-        if result ~= 0 then
-            return nil
-        end
-        local _, length = add_le(tree, pf.data_length, tvb, offset, 2, limit)
-        return length and string.format("%d bytes to follow", length)
-    end,
+    [0x04] = on_success(pf.data_length, 2, "%d bytes to follow"), -- GetDeviceInfo
     [0x21] = function(tree, tvb, offset, limit, result) -- IsPressFinger
         if result ~= 0 then
             return nil
@@ -458,13 +462,7 @@ local RESPONSE_VALUES = {
         local _, id = add_le(tree, pf.duplicate_id, tvb, offset, 2, limit)
         return id and ("held by ID " .. id)
     end,
-    [0x45] = function(tree, tvb, offset, limit, result) -- GetEmptyId
-        if result ~= 0 then
-            return nil
-        end
-        local _, id = add_le(tree, pf.empty_id, tvb, offset, 2, limit)
-        return id and ("first empty ID " .. id)
-    end,
+    [0x45] = on_success(pf.empty_id, 2, "first empty ID %d"), -- GetEmptyId
     [0x46] = function(tree, tvb, offset, limit, result) -- GetStatus
         if result ~= 0 then
             return nil
@@ -487,27 +485,9 @@ local RESPONSE_VALUES = {
             return string.format("%d broken, first ID %d", count, first)
         end
     end,
-    [0x48] = function(tree, tvb, offset, limit, result) -- GetUserCount
-        if result ~= 0 then
-            return nil
-        end
-        local _, count = add_le(tree, pf.user_count, tvb, offset, 2, limit)
-        return count and ("count " .. count)
-    end,
-    [0x49] = function(tree, tvb, offset, limit, result) -- GetEnrolledIdList
-        if result ~= 0 then
-            return nil
-        end
-        local _, length = add_le(tree, pf.data_length, tvb, offset, 2, limit)
-        return length and string.format("%d bytes to follow", length)
-    end,
-    [0x62] = function(tree, tvb, offset, limit, result) -- Match
-        if result ~= 0 then
-            return nil
-        end
-        local _, value = add_le(tree, pf.match_value, tvb, offset, 1, limit)
-        return value and ("match value " .. value)
-    end,
+    [0x48] = on_success(pf.user_count, 2, "count %d"), -- GetUserCount
+    [0x49] = on_success(pf.data_length, 2, "%d bytes to follow"), -- GetEnrolledIdList
+    [0x62] = on_success(pf.match_value, 1, "match value %d"), -- Match
     [0x63] = function(tree, tvb, offset, limit, result) -- Identify
         if result ~= 0 then
             return nil
