@@ -67,12 +67,14 @@ enum class Parameter {
     AutoLearn = 4,         ///< 0 or 1
 };
 
+/// The module's parameters as it reports them.
 struct Parameters {
     uint32_t deviceId = 0;
     uint32_t securityLevel = 0;
     uint32_t duplicationCheck = 0;
     uint32_t baudRate = 0;  ///< the rate's number, 1 to 8
     uint32_t autoLearn = 0;
+    uint32_t baud = 0;  ///< the line rate in bits/s that baudRate stands for; 0 for a number outside 1 to 8
 };
 
 /// A finger matched against the database.
@@ -94,6 +96,9 @@ using Template = std::vector<uint8_t>;
 
 /// The bytes of one template.
 WHORLIX_API size_t TemplateSize();
+
+/// The most captures of a finger Module::Enroll takes (3), which it makes unless told fewer.
+WHORLIX_API int EnrollMostCaptures();
 
 /// A backup written by Module::Backup.
 struct BackupSummary {
@@ -153,12 +158,20 @@ public:
     /// Sets one parameter. A new baud rate is followed: the port opens again at that rate.
     Status SetParameter(Parameter parameter, uint32_t value);
 
-    /// Captures a finger (captures times, 1 to 3) and stores its template under the ID.
-    Status Enroll(int id, const Events& events = {}, int captures = 3);
+    /// Captures a finger (captures times, 1 to EnrollMostCaptures()) and stores its template under the ID.
+    Status Enroll(int id, const Events& events = {}, int captures = EnrollMostCaptures());
     /// Captures a finger and compares it with the ID's template.
     Result<Match> Verify(int id, const Events& events = {});
     /// Captures a finger and looks for it among every template.
     Result<Match> Identify(const Events& events = {});
+    /// Captures finger after finger and looks for each among every template, until onCycle ends the loop,
+    /// Cancel() or the interrupt check stops it, or the link fails. Each finger's answer goes to onCycle:
+    /// its Match, or its error: ErrorKind::Refused when the module finds no template of it or can make none
+    /// of the capture (a short pause then follows, so that the user sees why). onCycle is called on the
+    /// thread running the loop while the module is held by it (another operation gets ErrorKind::Busy), and
+    /// returns whether to go on. Succeeds when onCycle ended the loop; else the error that ended it.
+    Status IdentifyLoop(const std::function<bool(const Result<Match>& cycle)>& onCycle,
+                        const Events& events = {});
     /// Looks for a template among every template of the module.
     Result<Match> IdentifyTemplate(const Template& bytes);
     /// Whether a finger lies on the sensor now.

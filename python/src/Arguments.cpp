@@ -9,15 +9,32 @@ void CheckCallable(const py::object& callback, const char* name) {
     }
 }
 
-std::vector<uint8_t> BytesOf(const py::buffer& data) {
-    Py_buffer view;
-    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) {
-        throw py::error_already_set();
+namespace {
+
+// A buffer's bytes, held while it lives and released on every way out.
+class BufferView {
+public:
+    explicit BufferView(const py::buffer& data) {
+        if (PyObject_GetBuffer(data.ptr(), &m_view, PyBUF_SIMPLE) != 0) {
+            throw py::error_already_set();
+        }
     }
-    const auto* bytes = static_cast<const uint8_t*>(view.buf);
-    std::vector<uint8_t> copy(bytes, bytes + view.len);
-    PyBuffer_Release(&view);
-    return copy;
+    ~BufferView() { PyBuffer_Release(&m_view); }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+
+    const uint8_t* begin() const { return static_cast<const uint8_t*>(m_view.buf); }
+    const uint8_t* end() const { return begin() + m_view.len; }
+
+private:
+    Py_buffer m_view{};
+};
+
+}  // namespace
+
+std::vector<uint8_t> BytesOf(const py::buffer& data) {
+    const BufferView view(data);
+    return std::vector<uint8_t>(view.begin(), view.end());
 }
 
 }  // namespace whorlix_python

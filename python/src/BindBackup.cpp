@@ -3,6 +3,9 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "Arguments.h"
 #include "Bind.h"
@@ -15,6 +18,24 @@ namespace whorlix_python {
 
 namespace {
 
+// The policies by the values of RestorePolicy.
+constexpr std::pair<const char*, whorlix::RestorePolicy> kPolicies[] = {
+    {"refuse", whorlix::RestorePolicy::Refuse},
+    {"skip", whorlix::RestorePolicy::Skip},
+    {"overwrite", whorlix::RestorePolicy::Overwrite},
+};
+
+[[noreturn]] void RefusePolicy(const py::object& policy) {
+    std::string names;
+    for (size_t i = 0; i < std::size(kPolicies); ++i) {
+        names += std::string(i == 0                          ? ""
+                             : i + 1 == std::size(kPolicies) ? " and "
+                                                             : ", ") +
+                 "\"" + kPolicies[i].first + "\"";
+    }
+    RaiseInvalidArgument("policy: " + py::repr(policy).cast<std::string>() + " is not one of " + names);
+}
+
 whorlix::RestorePolicy PolicyOf(const py::object& policy) {
     std::string name;
     try {
@@ -23,12 +44,14 @@ whorlix::RestorePolicy PolicyOf(const py::object& policy) {
         if (!refused.matches(PyExc_ValueError)) {
             throw;
         }
-        RaiseInvalidArgument("policy: " + py::repr(policy).cast<std::string>() +
-                             " is not one of \"refuse\", \"skip\" and \"overwrite\"");
+        RefusePolicy(policy);
     }
-    return name == "skip"        ? whorlix::RestorePolicy::Skip
-           : name == "overwrite" ? whorlix::RestorePolicy::Overwrite
-                                 : whorlix::RestorePolicy::Refuse;
+    for (const auto& [value, taken] : kPolicies) {
+        if (name == value) {
+            return taken;
+        }
+    }
+    RefusePolicy(policy);
 }
 
 py::object OptionalText(const std::optional<std::string>& text) {

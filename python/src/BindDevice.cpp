@@ -61,7 +61,7 @@ void BindDevice(ModuleClass& module) {
             Call call(self);
             const whorlix::Parameters p = call.Value([](whorlix::Module& m) { return m.ReadParameters(); });
             return PyTypes().parameters(p.deviceId, p.securityLevel, p.duplicationCheck, p.baudRate,
-                                        p.autoLearn);
+                                        p.autoLearn, p.baud != 0 ? py::object(py::int_(p.baud)) : py::none());
         },
         "The module's parameters, as Parameters.");
 

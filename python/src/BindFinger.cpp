@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <optional>
+
 #include "Arguments.h"
 #include "Bind.h"
 #include "Call.h"
@@ -13,40 +15,43 @@ py::object MatchValue(const whorlix::Match& match) {
     return PyTypes().match(match.id, match.learn, match.matchMs);
 }
 
-// identify_loop(): identify, finger after finger, for as long as the caller iterates.
+// identify_loop(): the library's identify loop, run up to the next finger found each time the caller asks
+// for one.
 class IdentifyLoop {
 public:
     IdentifyLoop(ModuleObject& module, py::object onPrompt, py::object onUnmatched)
         : m_module(module), m_onPrompt(std::move(onPrompt)), m_onUnmatched(std::move(onUnmatched)) {}
 
     py::object Next() {
-        for (;;) {
-            // Between fingers the GIL is held: Ctrl+C is seen here as well as during the wait.
-            if (PyErr_CheckSignals() != 0) {
-                throw py::error_already_set();
+        Call call(m_module);
+        const whorlix::Events events = call.Events(m_onPrompt);
+        std::optional<whorlix::Match> found;
+        std::optional<whorlix::Error> failure;
+        const auto onCycle = [&](const whorlix::Result<whorlix::Match>& cycle) {
+            if (cycle.Ok()) {
+                found = cycle.Value();
+                return false;
             }
-            const whorlix::Result<whorlix::Match> match = Identify();
-            if (match.Ok()) {
-                return MatchValue(match.Value());
+            // A finger the module did not find, or could not read, goes to on_unmatched; any other failure
+            // ends the loop with its exception.
+            if (cycle.Failure().kind != whorlix::ErrorKind::Refused) {
+                failure = cycle.Failure();
+                return false;
             }
-            // A finger the module did not find, or could not read: the next one.
-            if (match.Failure().kind != whorlix::ErrorKind::Refused) {
-                RaiseError(match.Failure());
+            if (m_onUnmatched.is_none()) {
+                return true;
             }
-            if (!m_onUnmatched.is_none()) {
-                m_onUnmatched(ErrorObject(match.Failure()));
-            }
+            return call.Invoke([&] { m_onUnmatched(ErrorObject(cycle.Failure())); });
+        };
+        // What on_unmatched raised is raised here; else the loop succeeds only where onCycle ended it.
+        Take(call.Run([&](whorlix::Module& m) { return m.IdentifyLoop(onCycle, events); }));
+        if (failure) {
+            RaiseError(*failure);
         }
+        return MatchValue(*found);
     }
 
 private:
-    // One finger; the call ends before on_unmatched runs, which may use the module.
-    whorlix::Result<whorlix::Match> Identify() {
-        Call call(m_module);
-        const whorlix::Events events = call.Events(m_onPrompt);
-        return call.Run([&events](whorlix::Module& m) { return m.Identify(events); });
-    }
-
     ModuleObject& m_module;
     py::object m_onPrompt;
     py::object m_onUnmatched;
@@ -65,8 +70,8 @@ void BindFinger(py::module_& m, ModuleClass& module) {
             const whorlix::Events events = call.Events(onPrompt, onProgress);
             call.Value([&](whorlix::Module& m) { return m.Enroll(which, events, times); });
         },
-        py::arg("id"), py::kw_only(), py::arg("captures") = 3, py::arg("on_prompt") = py::none(),
-        py::arg("on_progress") = py::none(),
+        py::arg("id"), py::kw_only(), py::arg("captures") = whorlix::EnrollMostCaptures(),
+        py::arg("on_prompt") = py::none(), py::arg("on_progress") = py::none(),
         R"(Captures a finger (captures times, 1 to 3) and stores its template under the ID.
 
 on_prompt(text) tells the user what to do ("Input your finger", "Release your finger");
@@ -122,8 +127,9 @@ the ID holds a template already.)");
         R"(Identifies finger after finger, yielding a Match for each finger found, until the caller stops.
 
 A finger the module does not find (or cannot read) is passed to on_unmatched(error), a ModuleRefused, and
-the loop waits for the next one; any other failure ends the loop with its exception. Nothing runs between
-two fingers: break out of the loop (or cancel() from another thread) to end it.)");
+the loop waits for the next one; any other failure ends the loop with its exception. on_unmatched runs while
+the loop holds the module: it may cancel() it, but not start another operation. Nothing runs between two
+fingers: break out of the loop (or cancel() from another thread) to end it.)");
 
     module.def(
         "is_finger_pressed",

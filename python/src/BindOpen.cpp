@@ -2,11 +2,15 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "Arguments.h"
 #include "Bind.h"
+#include "Call.h"
 #include "Errors.h"
 
 namespace whorlix_python {
@@ -36,10 +40,19 @@ std::unique_ptr<ModuleObject> Open(const std::optional<std::filesystem::path>& p
                 : options.port.empty() ? "USB"
                                        : "USB " + options.port;
     }
+    // Ctrl+C while the module is reached gives up the opening. Held by the check, which the module keeps
+    // until the module object sets its own.
+    const auto interrupted = std::make_shared<std::exception_ptr>();
+    options.interruptCheck = [interrupted, onMainThread = OnMainThread()] {
+        return SignalRaised(onMainThread, *interrupted);
+    };
     std::optional<whorlix::Result<whorlix::Module>> opened;
     {
         const py::gil_scoped_release release;
         opened.emplace(whorlix::Module::Open(options));
+    }
+    if (*interrupted) {
+        std::rethrow_exception(std::exchange(*interrupted, nullptr));
     }
     // Over USB the link reaches the simulator's drive until closed; over the serial line only its terminal.
     return std::make_unique<ModuleObject>(Take(std::move(*opened)), usb ? simulated : nullptr,
@@ -49,9 +62,10 @@ std::unique_ptr<ModuleObject> Open(const std::optional<std::filesystem::path>& p
 }  // namespace
 
 void BindOpen(py::module_& m, ModuleClass& module) {
-    m.def("open", &Open, py::arg("port") = py::none(), py::kw_only(), py::arg("baud") = 115200,
-          py::arg("usb") = false, py::arg("device_id") = 1, py::arg("capacity") = 0,
-          py::arg("simulator") = py::none(),
+    const whorlix::OpenOptions defaults;
+    m.def("open", &Open, py::arg("port") = py::none(), py::kw_only(), py::arg("baud") = defaults.baud,
+          py::arg("usb") = false, py::arg("device_id") = defaults.deviceId,
+          py::arg("capacity") = defaults.capacity, py::arg("simulator") = py::none(),
           R"(Opens a module and checks that it answers.
 
 port: the serial port (/dev/ttyUSB0, or COM1 for /dev/ttyS0); with usb=True, the drive's node

@@ -34,7 +34,9 @@ auto Released(const SimulatorObject& self, Body&& body) {
 }  // namespace
 
 void BindSimulator(SimulatorClass& simulator) {
-    simulator.def(py::init(&Start), py::arg("capacity") = 3000, py::arg("auto_finger") = true,
+    const whorlix::SimulatorOptions defaults;
+    simulator.def(py::init(&Start), py::arg("capacity") = defaults.capacity,
+                  py::arg("auto_finger") = defaults.autoFinger,
                   "Starts serving a simulated module whose highest template ID is capacity (1 to 5000).");
 
     simulator.def_property_readonly(

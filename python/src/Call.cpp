@@ -17,8 +17,27 @@ unsigned long g_mainThread = 0;
 
 }  // namespace
 
-Call::Call(ModuleObject& module)
-    : m_module(module), m_outer(t_current), m_onMainThread(PyThread_get_thread_ident() == g_mainThread) {
+bool OnMainThread() {
+    return PyThread_get_thread_ident() == g_mainThread;
+}
+
+bool SignalRaised(bool onMainThread, std::exception_ptr& raised) {
+    // Other threads never see a signal: they leave the GIL alone.
+    if (!onMainThread) {
+        return false;
+    }
+    if (raised) {
+        return true;
+    }
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0) {
+        return false;
+    }
+    raised = std::make_exception_ptr(py::error_already_set());
+    return true;
+}
+
+Call::Call(ModuleObject& module) : m_module(module), m_outer(t_current), m_onMainThread(OnMainThread()) {
     RefuseNested(module);
     t_current = this;
 }
@@ -43,26 +62,16 @@ void Call::NoteMainThread() {
 
 bool Call::InterruptRequested(const ModuleObject& module) {
     Call* call = t_current;
-    // Other threads never see a signal: they leave the GIL alone.
-    if (call == nullptr || &call->m_module != &module || !call->m_onMainThread) {
+    if (call == nullptr || &call->m_module != &module) {
         return false;
     }
-    if (call->m_raised) {
-        return true;
-    }
-    const py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() == 0) {
-        return false;
-    }
-    call->m_raised = std::make_exception_ptr(py::error_already_set());
-    return true;
+    return SignalRaised(call->m_onMainThread, call->m_raised);
 }
 
-template <typename Callback>
-void Call::Invoke(Callback&& callback) {
+bool Call::Invoke(const std::function<void()>& callback) {
     // After a callback raised, the operation is on its way out: no more calls.
     if (m_raised) {
-        return;
+        return false;
     }
     const py::gil_scoped_acquire gil;
     try {
@@ -70,7 +79,9 @@ void Call::Invoke(Callback&& callback) {
     } catch (...) {
         m_raised = std::current_exception();
         m_module.Get().Cancel();
+        return false;
     }
+    return true;
 }
 
 whorlix::Events Call::Events(const py::object& onPrompt, const py::object& onProgress) {
@@ -78,10 +89,10 @@ whorlix::Events Call::Events(const py::object& onPrompt, const py::object& onPro
     CheckCallable(onProgress, "on_progress");
     whorlix::Events events;
     if (!onPrompt.is_none()) {
-        events.prompt = [this, &onPrompt](const std::string& text) { Invoke([&] { onPrompt(Text(text)); }); };
+        events.prompt = [this, onPrompt](const std::string& text) { Invoke([&] { onPrompt(Text(text)); }); };
     }
     if (!onProgress.is_none()) {
-        events.progress = [this, &onProgress](int64_t done, int64_t total, const std::string& text) {
+        events.progress = [this, onProgress](int64_t done, int64_t total, const std::string& text) {
             Invoke([&] { onProgress(done, total, Text(text)); });
         };
     }

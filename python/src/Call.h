@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -14,6 +15,13 @@
 namespace whorlix_python {
 
 namespace py = pybind11;
+
+// Whether this is Python's main thread, the only one its signal handlers run on.
+bool OnMainThread();
+// A library's interrupt check, on the thread the library waits on: on Python's main thread, runs Python's
+// signal handlers (taking the GIL); what one raises (KeyboardInterrupt) is kept in raised for the caller to
+// raise once the library has returned. True, to give up, when raised holds something.
+bool SignalRaised(bool onMainThread, std::exception_ptr& raised);
 
 // One operation on a module, called from Python. The library runs the operation on the calling thread;
 // the GIL is released meanwhile, so that other Python threads run, and taken again for each callback.
@@ -28,7 +36,12 @@ public:
     Call& operator=(const Call&) = delete;
 
     // The operation's events, calling these Python callables (None: no call) on the operation's thread.
+    // They hold the callables: they are made and ended with the GIL held.
     whorlix::Events Events(const py::object& onPrompt, const py::object& onProgress = py::none());
+
+    // Runs a callback of the operation, on its thread, with the GIL taken. What it raises is kept and the
+    // operation cancelled; after that, no callback runs. False once something is kept.
+    bool Invoke(const std::function<void()>& callback);
 
     // Runs the operation with the GIL released and gives its Result; first raises what a callback raised or
     // Ctrl+C brought meanwhile.
@@ -59,8 +72,6 @@ public:
     static void NoteMainThread();
 
 private:
-    template <typename Callback>
-    void Invoke(Callback&& callback);
     void RaisePending();
 
     ModuleObject& m_module;

@@ -99,8 +99,7 @@ class Parameters:
     duplication_check: int
     baud_rate: int
     auto_learn: int
-    @property
-    def baud(self) -> int | None: ...
+    baud: int | None
 
 @dataclasses.dataclass(frozen=True, slots=True)
 class Match:

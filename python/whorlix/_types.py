@@ -113,9 +113,6 @@ class DeviceInfo:
     serial_number: str
 
 
-_BAUD_RATES = (9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600)
-
-
 @dataclasses.dataclass(frozen=True, slots=True)
 class Parameters:
     """The module's parameters, as Module.set_parameter() takes them (``baud_rate`` is 1 to 8)."""
@@ -125,13 +122,8 @@ class Parameters:
     duplication_check: int
     baud_rate: int
     auto_learn: int
-
-    @property
-    def baud(self) -> int | None:
-        """The line rate in bits/s that ``baud_rate`` stands for; None for a number outside 1 to 8."""
-        if 1 <= self.baud_rate <= len(_BAUD_RATES):
-            return _BAUD_RATES[self.baud_rate - 1]
-        return None
+    baud: int | None
+    """The line rate in bits/s that ``baud_rate`` stands for; None for a number outside 1 to 8."""
 
 
 @dataclasses.dataclass(frozen=True, slots=True)

@@ -62,6 +62,7 @@ int RunIdentify(CliContext& context, const CommandArgs& args) {
                                           cycle.lines = {cycle.text};
                                           cycle.linesAreNotice = false;
                                           context.output.Emit(cycle);
+                                          return true;
                                       });
     return context.output.Emit(SetMatchOutcome(report, end, true));
 }

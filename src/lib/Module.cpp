@@ -5,6 +5,7 @@
 #include "lib/SimulatorState.h"
 #include "operations/Capacity.h"
 #include "operations/Connect.h"
+#include "operations/Enroll.h"
 #include "operations/ModuleCapacity.h"
 #include "operations/Texts.h"
 #include "platform/SingleDriveSource.h"
@@ -59,6 +60,10 @@ std::optional<LinkSettings> SettingsOf(const OpenOptions& options, ModuleState& 
 
 size_t TemplateSize() {
     return TEMPLATE_SIZE;
+}
+
+int EnrollMostCaptures() {
+    return ENROLL_MOST_CAPTURES;
 }
 
 Module::Module(std::unique_ptr<State> state) : m_state(std::move(state)) {}

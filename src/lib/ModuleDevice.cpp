@@ -53,6 +53,7 @@ Result<Parameters> Module::ReadParameters() {
         params.duplicationCheck = read.values[PARAM_DUPLICATION_CHECK];
         params.baudRate = read.values[PARAM_BAUDRATE];
         params.autoLearn = read.values[PARAM_AUTO_LEARN];
+        params.baud = BaudOfParamValue(params.baudRate);
         return params;
     });
 }

@@ -55,6 +55,21 @@ Result<Match> Module::Identify(const Events& events) {
     });
 }
 
+Status Module::IdentifyLoop(const std::function<bool(const Result<Match>&)>& onCycle, const Events& events) {
+    return Operate<void>(m_state.get(), [&](State& s) -> Status {
+        EventSink sink(events);
+        bool ended = false;
+        const MatchOutcome end = ::Identify(s.link, true, sink, TokenOf(s), [&](const MatchOutcome& cycle) {
+            ended = onCycle && !onCycle(MatchOf(s, cycle));
+            return !ended;
+        });
+        if (ended) {
+            return {};
+        }
+        return StatusOf(s, end);
+    });
+}
+
 Result<Match> Module::IdentifyTemplate(const Template& bytes) {
     return Operate<Match>(m_state.get(), [&](State& s) -> Result<Match> {
         if (bytes.size() != TEMPLATE_SIZE) {

@@ -86,14 +86,14 @@ MatchOutcome IdentifyFinger(CCommunication& link, OperationSink& sink, const Can
 
 MatchOutcome IdentifySteps(CCommunication& link, bool continuous, OperationSink& sink,
                            const CancelToken& cancel,
-                           const std::function<void(const MatchOutcome&)>& onCycle) {
+                           const std::function<bool(const MatchOutcome&)>& onCycle) {
     for (;;) {
         MatchOutcome cycle = IdentifyFinger(link, sink, cancel);
         if (!continuous || !(cycle.compared || cycle.retry)) {
             return cycle;
         }
-        if (onCycle) {
-            onCycle(cycle);
+        if (onCycle && !onCycle(cycle)) {
+            return cycle;
         }
         if (cycle.retry) {
             Sleep(BAD_CAPTURE_PAUSE_MS);
@@ -130,7 +130,7 @@ MatchOutcome Verify(CCommunication& link, int id, OperationSink& sink, const Can
 }
 
 MatchOutcome Identify(CCommunication& link, bool continuous, OperationSink& sink, const CancelToken& cancel,
-                      const std::function<void(const MatchOutcome&)>& onCycle) {
+                      const std::function<bool(const MatchOutcome&)>& onCycle) {
     link.SwitchSensor(1);
     MatchOutcome outcome = IdentifySteps(link, continuous, sink, cancel, onCycle);
     SwitchSensorOff(link);

@@ -26,12 +26,13 @@ constexpr uint32_t BAD_CAPTURE_PAUSE_MS = 1000;
 // switched off on every way out.
 MatchOutcome Verify(CCommunication& link, int id, OperationSink& sink, const CancelToken& cancel);
 
-// Identifies the finger on the sensor over every ID: once, or finger after finger until stopped or the
-// link fails, each cycle's outcome handed to onCycle (a cycle whose capture gave no template is followed by
-// a pause). Returns the one cycle's outcome, or what ended the loop. The sensor is switched on first and off
-// on every way out.
+// Identifies the finger on the sensor over every ID: once, or finger after finger until stopped, the link
+// fails or onCycle says to end, each cycle's outcome handed to onCycle, which returns whether to go on (a
+// cycle whose capture gave no template is followed by a pause). Returns the one cycle's outcome, the cycle
+// onCycle ended the loop at, or what ended it otherwise. The sensor is switched on first and off on every way
+// out.
 MatchOutcome Identify(CCommunication& link, bool continuous, OperationSink& sink, const CancelToken& cancel,
-                      const std::function<void(const MatchOutcome&)>& onCycle = nullptr);
+                      const std::function<bool(const MatchOutcome&)>& onCycle = nullptr);
 
 // Sends the template into RAM buffer 0, captures a finger into buffer 1 and matches the two. The sensor is
 // switched off on every way out.

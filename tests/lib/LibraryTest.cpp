@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <whorlix/Whorlix.h>
 
@@ -209,4 +210,49 @@ TEST(Library, ASimulatedModuleIsOpenedAtItsOwnCapacity) {
     EXPECT_TRUE(module.Enroll(100).Ok());
     EXPECT_EQ(module.Identify().Value().id, 100);
     EXPECT_EQ(module.Enroll(101).Failure().kind, whorlix::ErrorKind::Argument);
+}
+
+TEST(Library, AnIdentifyLoopHandsOnEachFingerUntilToldToEnd) {
+    whorlix::Simulator simulator = StartSimulator(false);
+    whorlix::Module module = OpenOn(simulator, whorlix::Transport::Serial);
+    simulator.PressFinger(1);
+    ASSERT_TRUE(module.Enroll(1).Ok());
+    simulator.PressFinger(2);
+    std::vector<whorlix::Result<whorlix::Match>> cycles;
+    whorlix::ErrorKind nested = whorlix::ErrorKind::Argument;
+    const whorlix::Status ended = module.IdentifyLoop([&](const whorlix::Result<whorlix::Match>& cycle) {
+        cycles.push_back(cycle);
+        nested = module.TestConnection().Failure().kind;
+        simulator.PressFinger(1);
+        return !cycle.Ok();
+    });
+    ASSERT_TRUE(ended.Ok()) << ended.Failure().text;
+    ASSERT_EQ(cycles.size(), 2U);
+    ASSERT_FALSE(cycles[0].Ok());
+    EXPECT_EQ(cycles[0].Failure().kind, whorlix::ErrorKind::Refused);
+    EXPECT_NE(cycles[0].Failure().code, 0);
+    ASSERT_TRUE(cycles[1].Ok());
+    EXPECT_EQ(cycles[1]->id, 1);
+    // The loop holds the module while it hands a finger on.
+    EXPECT_EQ(nested, whorlix::ErrorKind::Busy);
+
+    // A cancel ends it as a stop.
+    const whorlix::Status stopped = module.IdentifyLoop([&module](const whorlix::Result<whorlix::Match>&) {
+        module.Cancel();
+        return true;
+    });
+    ASSERT_FALSE(stopped.Ok());
+    EXPECT_EQ(stopped.Failure().kind, whorlix::ErrorKind::Stopped);
+    EXPECT_TRUE(module.TestConnection().Ok());
+}
+
+TEST(Library, ParametersCarryTheLineRateOfTheirBaudRate) {
+    whorlix::Simulator simulator = StartSimulator();
+    whorlix::Module module = OpenOn(simulator, whorlix::Transport::Serial);
+    const auto before = module.ReadParameters();
+    ASSERT_TRUE(before.Ok()) << before.Failure().text;
+    EXPECT_EQ(before->baudRate, 5U);
+    EXPECT_EQ(before->baud, 115200U);
+    ASSERT_TRUE(module.SetParameter(whorlix::Parameter::BaudRate, 8).Ok());
+    EXPECT_EQ(module.ReadParameters().Value().baud, 921600U);
 }

@@ -172,8 +172,11 @@ TEST_F(FingerOperations, IdentifyGoesOnFingerAfterFingerUntilStopped) {
         }
     };
     const uint64_t before = m_time.Elapsed();
-    const MatchOutcome end = Identify(m_link, true, m_sink, StopWhen(stop),
-                                      [&cycles](const MatchOutcome& cycle) { cycles.push_back(cycle); });
+    const MatchOutcome end =
+        Identify(m_link, true, m_sink, StopWhen(stop), [&cycles](const MatchOutcome& cycle) {
+            cycles.push_back(cycle);
+            return true;
+        });
     EXPECT_EQ(end.kind, OutcomeKind::Stopped);
     EXPECT_EQ(end.text, texts::MATCH_CANCELED);
     ASSERT_EQ(cycles.size(), 3u);

@@ -59,6 +59,7 @@ void CRidgeonDlg::OnIdentify() {
                 UpdateData(false);
                 PumpMessages();
             }
+            return true;
         });
     m_strResult = QString::fromStdString(end.text);
     UpdateData(false);
