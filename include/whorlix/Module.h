@@ -37,8 +37,9 @@ struct OpenOptions {
     /// A simulated module to reach instead of a port (then the transport picks its serial line or drive).
     /// It must outlive the module.
     const Simulator* simulator = nullptr;
-    /// Called every 20 ms or so while opening waits on the module; returning true gives up (see
-    /// Module::SetInterruptCheck, which it becomes once the module is open).
+    /// Called while opening waits on the module's drive, every 20 ms or so; returning true gives up (see
+    /// Module::SetInterruptCheck, which it becomes once the module is open). A wait for an answer on the
+    /// serial line does not call it: that wait ends at its time-out, or at once on Cancel().
     std::function<bool()> interruptCheck;
 };
 
@@ -145,8 +146,10 @@ public:
     /// Ends the operation running now, or the next one to start, as ErrorKind::Stopped, within 100 ms:
     /// the module's sensor is switched off. Safe from any thread and from a signal handler.
     void Cancel();
-    /// Called every 20 ms or so while an operation waits on the module (on its thread); returning true
-    /// cancels the operation. For a host language that sees its own interrupts only now and then.
+    /// Called every 20 ms or so while an operation waits on the module's drive or for a finger (on its
+    /// thread); returning true cancels the operation. For a host language that sees its own interrupts only
+    /// now and then. A wait for an answer on the serial line does not call it: that wait ends at its
+    /// time-out (at most seconds), or at once on Cancel().
     void SetInterruptCheck(std::function<bool()> check);
 
     /// Whether the module answers.
